@@ -1,0 +1,54 @@
+#include "app/console.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "app/files.h"
+
+namespace {
+
+bool isspace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+void say(const std::string& sLine) {
+  const std::string sOut = sLine + '\n';
+  writeall(STDOUT_FILENO, sOut.data(), sOut.size(), "standard output");
+}
+
+size_t readword(wordreader& reader, char* buf, size_t n) {
+  while (!reader.bDone) {
+    const size_t iGot = readsome(STDIN_FILENO, buf, n, "standard input");
+    if (iGot == 0) {
+      reader.bDone = true;
+      break;
+    }
+    size_t iStart = 0;
+    if (!reader.bStarted) {
+      while (iStart < iGot && isspace(buf[iStart])) {
+        ++iStart;
+      }
+      if (iStart == iGot) {
+        continue;
+      }
+      reader.bStarted = true;
+    }
+    size_t iEnd = iStart;
+    while (iEnd < iGot && !isspace(buf[iEnd])) {
+      ++iEnd;
+    }
+    if (iEnd < iGot) {
+      reader.bDone = true;
+      // Give back what follows the word; this fails harmlessly on pipes and terminals.
+      lseek(STDIN_FILENO, -static_cast<off_t>(iGot - iEnd), SEEK_CUR);
+    }
+    std::memmove(buf, buf + iStart, iEnd - iStart);
+    if (iEnd > iStart) {
+      return iEnd - iStart;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,20 @@
+// The console: lines on standard output and the one word read from standard input.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Writes sLine and a line end to standard output at once.
+void say(const std::string& sLine);
+
+// Where reading the console word has got to.
+struct wordreader {
+  bool bStarted = false;  // the word's first byte has been seen
+  bool bDone = false;     // white space or the end of input has ended it
+};
+
+// Reads the next bytes of the word on standard input into buf (at most n):
+// leading white space is skipped and reading stops before the white space
+// that ends the word, which stays unread where standard input can seek.
+// Returns the count, 0 only once the word is complete.
+size_t readword(wordreader& reader, char* buf, size_t n);

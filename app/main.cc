@@ -1,0 +1,43 @@
+// rkxor: enciphers and deciphers with a repeating-key XOR.
+#include <boost/program_options/errors.hpp>
+#include <csignal>
+#include <exception>
+#include <string>
+#include <unistd.h>
+
+#include "app/files.h"
+#include "app/options.h"
+#include "app/pipeline.h"
+
+namespace {
+
+constexpr int iDataError = 1;
+constexpr int iUsageError = 2;
+
+void complain(const std::string& sLine) {
+  const std::string sOut = sLine + '\n';
+  // Nothing more can be done if standard error itself fails.
+  if (write(STDERR_FILENO, sOut.data(), sOut.size()) < 0) {
+    return;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  guardstdio();
+  // A reader that has gone away ends the run quietly, even if our parent ignored SIGPIPE.
+  std::signal(SIGPIPE, SIG_DFL);
+  try {
+    const std::vector<std::string> sParsedArgs = parseargs(argc, argv);
+    cryptio(sParsedArgs);
+    return 0;
+  } catch (const boost::program_options::error& e) {
+    complain(std::string("rkxor: ") + e.what());
+    complain("Try 'rkxor --help' for more information.");
+    return iUsageError;
+  } catch (const std::exception& e) {
+    complain(std::string("rkxor: ") + e.what());
+    return iDataError;
+  }
+}

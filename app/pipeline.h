@@ -1,0 +1,18 @@
+// The crypt pipeline: message in, repeating-key XOR, result out.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Runs the transform the parsed-argument list (see parseargs) asks for: reads
+// the message from the named file or as one word from standard input, decodes
+// it from hex text when asked, XORs it with the key and writes it to the named
+// file (raw, or hex text when asked) or to standard output as one hex line.
+// Announces each choice on standard output. Throws std::runtime_error
+// "NAME: REASON" for unreadable input, bad hex text or a failed write; an
+// output file is then left as it was.
+void cryptio(std::vector<std::string> sParsedArgs);
+
+// cryptio reading iBlockSize bytes at a time; the result never depends on it.
+void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize);
