@@ -1,0 +1,125 @@
+// The cipher core's by-value transforms.
+#include "cipher/cipher.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+
+#include "fixture.h"
+
+namespace {
+
+TEST(hexify, encodes) {
+  const std::vector<std::pair<std::string, std::string>> sCases{
+      {"", ""},
+      {"abc", "616263"},
+      {"\x0a", "0a"},
+      {"\x80", "80"},
+      {"\xff", "ff"},
+      {std::string("\0\x01\x10", 3), "000110"}};
+  for (const auto& [sBytes, sText] : sCases) {
+    EXPECT_EQ(hexify(sBytes, false), sText);
+  }
+}
+
+TEST(hexify, decodes) {
+  const std::vector<std::pair<std::string, std::string>> sCases{
+      {"", ""},
+      {"616263", "abc"},
+      {"616263", "abc"},
+      {"4A4b", "JK"},
+      {"ff 00\n", std::string("\xff\0", 2)},
+      {"\r\n", ""},
+      {" 0f", "\x0f"}};
+  for (const auto& [sText, sBytes] : sCases) {
+    EXPECT_EQ(hexify(sText, true), sBytes) << sText;
+  }
+}
+
+TEST(hexify, rejectswhatisnotpairsofdigits) {
+  const std::vector<std::pair<std::string, std::string>> sCases{
+      {"c", "odd number of hex digits"},
+      {"6\n", "odd number of hex digits"},
+      {"f ", "odd number of hex digits"},
+      {" f", "odd number of hex digits"},
+      {"-1", "'-' at byte offset 0 is not a hex digit"},
+      {"-5", "'-' at byte offset 0 is not a hex digit"},
+      {"+f", "'+' at byte offset 0 is not a hex digit"},
+      {"0x", "'x' at byte offset 1 is not a hex digit"},
+      {"6 1", "white space at byte offset 1 splits a digit pair"},
+      {"0\n\n1", "white space at byte offset 1 splits a digit pair"},
+      {"00\x7f", "byte 0x7f at byte offset 2 is not a hex digit"}};
+  for (const auto& [sText, sError] : sCases) {
+    try {
+      hexify(sText, true);
+      ADD_FAILURE() << "no error for " << sText;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(e.what(), "invalid hex text: " + sError) << sText;
+    }
+  }
+}
+
+TEST(hexify, roundtrips) {
+  for (size_t n = 0; n < 600; n += 37) {
+    const std::string sBytes = randombytes(n, static_cast<unsigned>(n));
+    EXPECT_EQ(hexify(hexify(sBytes, false), true), sBytes);
+    const std::string sText = refhex(sBytes);
+    EXPECT_EQ(hexify(hexify(sText, true), false), sText);
+  }
+}
+
+TEST(xormessage, matchesthebytewisedefinition) {
+  for (size_t iKey = 1; iKey <= 40; ++iKey) {
+    const std::string sKey = randombytes(iKey, static_cast<unsigned>(1000 + iKey));
+    for (size_t n = 0; n <= 300; n += 1 + n / 8) {
+      const std::string sMessage = randombytes(n, static_cast<unsigned>(n));
+      EXPECT_EQ(xormessage(sMessage, sKey), refxor(sMessage, sKey)) << iKey << " " << n;
+    }
+  }
+}
+
+TEST(xormessage, spanslongmessagesandlongkeys) {
+  const std::string sMessage = randombytes(300000);
+  for (const size_t iKey : {size_t{7}, size_t{65536}, size_t{100000}, size_t{400000}}) {
+    const std::string sKey = randombytes(iKey, 9);
+    EXPECT_EQ(xormessage(sMessage, sKey), refxor(sMessage, sKey)) << iKey;
+  }
+}
+
+TEST(xormessage, isitsowninverse) {
+  const std::string sMessage = randombytes(5000);
+  EXPECT_EQ(xormessage(xormessage(sMessage, "k3y"), "k3y"), sMessage);
+  EXPECT_EQ(xormessage("ab", "xyz"), refxor("ab", "xy"));
+}
+
+TEST(xormessage, emptykey) {
+  EXPECT_EQ(xormessage("", ""), "");
+  EXPECT_EQ(xormessage("", "key"), "");
+  EXPECT_THROW(xormessage("a", ""), std::invalid_argument);
+}
+
+TEST(randomkey, elevenlettersdrawnevenly) {
+  const std::string sAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::map<char, int> sCounts;
+  std::set<std::string> sKeys;
+  constexpr int iKeys = 2000;
+  for (int i = 0; i < iKeys; ++i) {
+    const std::string sKey = randomkey();
+    ASSERT_EQ(sKey.size(), 11U);
+    for (const char c : sKey) {
+      ASSERT_NE(sAlphabet.find(c), std::string::npos) << sKey;
+      ++sCounts[c];
+    }
+    sKeys.insert(sKey);
+  }
+  EXPECT_EQ(sKeys.size(), static_cast<size_t>(iKeys));
+  // 423 expected per letter; the bounds are over eight standard deviations away.
+  ASSERT_EQ(sCounts.size(), 52U);
+  for (const auto& [c, iCount] : sCounts) {
+    EXPECT_GT(iCount, 250) << c;
+    EXPECT_LT(iCount, 600) << c;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The command line and the console, run end to end.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "fixture.h"
+#include "process.h"
+
+namespace {
+
+const std::string sListing =
+    "Allowed options:\n"
+    "  --help                Print this message\n"
+    "  --if arg              Specify an input file\n"
+    "  --ix                  Input data is in hex\n"
+    "  --of arg              Specify an output file\n"
+    "  --ox                  Output data in hex\n"
+    "  --k arg               Specify a key\n"
+    "\n";
+const std::string sPrompt = "No file path provided, please input message:\n";
+const std::string sNotice = "No file path provided, outputting to stdout in hex\n";
+const std::regex sKeyLine("No key provided, using generated key ([A-Za-z]{11})\n");
+
+// Returns the key a generated-key line at the start of sOut announces, and drops the line.
+std::string takekey(std::string& sOut) {
+  std::smatch match;
+  if (!std::regex_search(sOut, match, sKeyLine) || match.position(0) != 0) {
+    return "";
+  }
+  std::string sKey = match[1];
+  sOut.erase(0, static_cast<size_t>(match.length(0)));
+  return sKey;
+}
+
+TEST(console, noargumentsgeneratesakeyandenciphersoneword) {
+  runresult result = runrkxor({}, withinput("hello"));
+  EXPECT_EQ(result.iStatus, 0);
+  const std::string sKey = takekey(result.sOut);
+  ASSERT_EQ(sKey.size(), 11U) << result.sOut;
+  EXPECT_EQ(result.sOut, sPrompt + sNotice + refhex(refxor("hello", sKey)) + "\n");
+  EXPECT_EQ(result.sErr, "");
+}
+
+TEST(console, helpliststheoptionsthenrunsasusual) {
+  runresult result = runrkxor({"--help"}, withinput(""));
+  EXPECT_EQ(result.iStatus, 0);
+  ASSERT_EQ(result.sOut.substr(0, sListing.size()), sListing);
+  result.sOut.erase(0, sListing.size());
+  EXPECT_EQ(takekey(result.sOut).size(), 11U);
+  EXPECT_EQ(result.sOut, sPrompt + sNotice + "\n");
+}
+
+TEST(console, generatedkeysdiffer) {
+  std::set<std::string> sKeys;
+  for (int i = 0; i < 8; ++i) {
+    runresult result = runrkxor({}, withinput("x"));
+    const std::string sKey = takekey(result.sOut);
+    ASSERT_EQ(sKey.size(), 11U);
+    sKeys.insert(sKey);
+  }
+  // Runs within one second must not share a key.
+  EXPECT_EQ(sKeys.size(), 8U);
+}
+
+struct wordcase {
+  const char* sName;
+  std::vector<std::string> sArgs;
+  std::string sInput;
+  std::string sOutput;  // the line after the notice
+};
+
+void PrintTo(const wordcase& c, std::ostream* os) { *os << c.sName; }
+
+class words : public ::testing::TestWithParam<wordcase> {};
+
+TEST_P(words, readsonewordandwritesonehexline) {
+  const wordcase& c = GetParam();
+  const runresult result = runrkxor(c.sArgs, withinput(c.sInput));
+  EXPECT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(result.sOut, sPrompt + sNotice + c.sOutput + "\n");
+  EXPECT_EQ(result.sErr, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    console, words,
+    ::testing::Values(
+        wordcase{"plain", {"--k", "key"}, "hello", refhex(refxor("hello", "key"))},
+        wordcase{"firstwordonly", {"--k", "key"}, " \t\n hello world\nmore", refhex(refxor("hello", "key"))},
+        wordcase{"keylongerthanword", {"--k", "a much longer key"}, "hi", refhex(refxor("hi", "a "))},
+        wordcase{"nothingtyped", {"--k", "key"}, "", ""},
+        wordcase{"onlywhitespace", {"--k", "key"}, " \n\t ", ""},
+        wordcase{"zerobyteinword", {"--k", "k"}, std::string("a\0b c", 5), refhex(refxor(std::string("a\0b", 3), "k"))},
+        wordcase{"hexword", {"--k", "a", "--ix"}, "616263", "000302"},
+        wordcase{"hexwordupper", {"--k", "a", "--ix"}, "6A6b", refhex(refxor("jk", "a"))},
+        wordcase{"oxignoredonconsole", {"--k", "key", "--ox"}, "hello", refhex(refxor("hello", "key"))},
+        wordcase{"emptyifisabsent", {"--if", "", "--k", "key"}, "hello", refhex(refxor("hello", "key"))},
+        wordcase{"emptyofisabsent", {"--of", "", "--k", "key"}, "hello", refhex(refxor("hello", "key"))},
+        wordcase{"adjacentvalue", {"--k=key"}, "hello", refhex(refxor("hello", "key"))},
+        wordcase{"keywithspaces", {"--k", "my secret"}, "hello", refhex(refxor("hello", "my secret"))}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
+TEST(console, leavestherestofstandardinputunread) {
+  const runresult result = runshell("\"$RKXOR\" --k a >/dev/null; cat", withinput("  abc def\n"));
+  EXPECT_EQ(result.iStatus, 0);
+  EXPECT_EQ(result.sOut, " def\n");
+}
+
+TEST(console, hexlinetypedbackdeciphers) {
+  runresult first = runrkxor({"--k", "k3y"}, withinput("message"));
+  const std::string sHex = first.sOut.substr((sPrompt + sNotice).size());
+  const runresult second = runrkxor({"--k", "k3y", "--ix"}, withinput(sHex));
+  EXPECT_EQ(second.sOut, sPrompt + sNotice + refhex("message") + "\n");
+}
+
+struct usagecase {
+  const char* sName;
+  std::vector<std::string> sArgs;
+  std::string sMessage;
+};
+
+void PrintTo(const usagecase& c, std::ostream* os) { *os << c.sName; }
+
+class usage : public ::testing::TestWithParam<usagecase> {};
+
+TEST_P(usage, failswithstatus2andwritesnothingtostdout) {
+  const usagecase& c = GetParam();
+  const runresult result = runrkxor(c.sArgs, withinput("hello"));
+  EXPECT_EQ(result.iStatus, 2);
+  EXPECT_EQ(result.sOut, "");
+  EXPECT_EQ(result.sErr,
+            "rkxor: " + c.sMessage + "\nTry 'rkxor --help' for more information.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    options, usage,
+    ::testing::Values(
+        usagecase{"unknown", {"--x"}, "unrecognised option '--x'"},
+        usagecase{"short", {"-k", "a"}, "unrecognised option '-k'"},
+        usagecase{"ambiguous", {"--o", "f"}, "option '--o' is ambiguous and matches '--of', and '--ox'"},
+        usagecase{"missingvalue", {"--k"}, "the required argument for option '--k' is missing"},
+        usagecase{"keytwice", {"--k", "a", "--k", "b"}, "option '--k' cannot be specified more than once"},
+        usagecase{"switchtwice", {"--ix", "--ix"}, "option '--ix' cannot be specified more than once"},
+        usagecase{"valuetoswitch", {"--ox=yes"}, "option '--ox' does not take any arguments"},
+        usagecase{"strayword", {"--k", "my", "secret"}, "unexpected argument 'secret'"},
+        usagecase{"afterdashdash", {"--k", "a", "--", "--if"}, "unexpected argument '--if'"},
+        usagecase{"emptykey", {"--k", ""}, "the key given with '--k' is empty"},
+        usagecase{"emptykeywithhelp", {"--help", "--k", ""}, "the key given with '--k' is empty"}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
+TEST(console, closedstandardoutputfails) {
+  const runresult result = runrkxor({"--k", "a"}, closedstdout("abc"));
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sErr, "rkxor: standard output: Bad file descriptor\n");
+}
+
+TEST(console, fullstandardoutputfails) {
+  const runresult result = runrkxor({"--k", "a"}, tofile("abc", "/dev/full"));
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sErr, "rkxor: standard output: No space left on device\n");
+}
+
+TEST(console, closedstandardinputfails) {
+  const runresult result = runrkxor({"--k", "a"}, closedstdin());
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut, sPrompt);
+  EXPECT_EQ(result.sErr, "rkxor: standard input: Bad file descriptor\n");
+}
+
+TEST(console, badhexwordprintsnoresult) {
+  const runresult result = runrkxor({"--k", "a", "--ix"}, withinput("0x41"));
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut, sPrompt);
+  EXPECT_EQ(result.sErr,
+            "rkxor: standard input: invalid hex text: 'x' at byte offset 1 is not a hex digit\n");
+}
+
+}  // namespace

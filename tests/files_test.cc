@@ -1,0 +1,383 @@
+// Files in and out, run end to end: round trips, hex text, errors and safe output.
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fixture.h"
+#include "process.h"
+
+namespace {
+
+const std::string sPrompt = "No file path provided, please input message:\n";
+const std::string sNotice = "No file path provided, outputting to stdout in hex\n";
+
+std::string confirmation(const std::string& sPath) {
+  return "*crypted output has been written to " + sPath + "\n";
+}
+
+mode_t modeof(const std::string& sPath) {
+  struct stat st {};
+  EXPECT_EQ(stat(sPath.c_str(), &st), 0) << sPath;
+  return st.st_mode & 07777;
+}
+
+class files : public infolder {};
+
+// Sizes around the 128 KiB block, keys that do and do not divide it.
+struct roundtripcase {
+  size_t iSize;
+  std::string sKey;
+};
+
+void PrintTo(const roundtripcase& c, std::ostream* os) {
+  *os << c.iSize << " bytes, key of " << c.sKey.size();
+}
+
+class roundtrips : public infolder, public ::testing::WithParamInterface<roundtripcase> {};
+
+TEST_P(roundtrips, rawandhexfilesdecipherexactly) {
+  const auto& [iSize, sKey] = GetParam();
+  const std::string sMessage = randombytes(iSize, static_cast<unsigned>(iSize));
+  writefile(path("in"), sMessage);
+
+  runresult result = runrkxor({"--if", path("in"), "--of", path("raw"), "--k", sKey});
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(result.sOut, confirmation(path("raw")));
+  EXPECT_EQ(readfile(path("raw")), refxor(sMessage, sKey));
+  result = runrkxor({"--if", path("raw"), "--of", path("back"), "--k", sKey});
+  EXPECT_EQ(readfile(path("back")), sMessage);
+
+  result = runrkxor({"--if", path("in"), "--of", path("hex"), "--ox", "--k", sKey});
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(readfile(path("hex")), refhex(refxor(sMessage, sKey)));
+  result = runrkxor({"--if", path("hex"), "--ix", "--of", path("back"), "--k", sKey});
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(readfile(path("back")), sMessage);
+
+  // Without an output file the console shows the deciphered bytes as hex text.
+  result = runrkxor({"--if", path("hex"), "--ix", "--k", sKey});
+  EXPECT_EQ(result.sOut, sNotice + refhex(sMessage) + "\n");
+  EXPECT_EQ(result.sErr, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(files, roundtrips,
+                         ::testing::Values(roundtripcase{0, "k"}, roundtripcase{1, "key"},
+                                           roundtripcase{1000, std::string(300, 'q') + "z"},
+                                           roundtripcase{131072, "0123456789a"},
+                                           roundtripcase{131072 * 2 + 77, "abcdefg"},
+                                           roundtripcase{1 << 20, "\x01\xff"}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.iSize) + "by" +
+                                  std::to_string(info.param.sKey.size());
+                         });
+
+TEST_F(files, emptyinputmakesanemptyfileoranemptyline) {
+  writefile(path("empty"), "");
+  runresult result = runrkxor({"--if", path("empty"), "--of", path("out"), "--k", "k"});
+  EXPECT_EQ(result.iStatus, 0);
+  EXPECT_EQ(readfile(path("out")), "");
+  result = runrkxor({"--if", path("empty"), "--k", "k"});
+  EXPECT_EQ(result.sOut, sNotice + "\n");
+}
+
+TEST_F(files, generatedkeyisannouncedbeforethefileiswritten) {
+  writefile(path("in"), "secret\n");
+  const runresult result = runrkxor({"--if", path("in"), "--of", path("out"), "--ox"});
+  ASSERT_EQ(result.iStatus, 0);
+  const std::string sLead = "No key provided, using generated key ";
+  ASSERT_EQ(result.sOut.substr(0, sLead.size()), sLead);
+  const std::string sKey = result.sOut.substr(sLead.size(), 11);
+  EXPECT_EQ(result.sOut, sLead + sKey + "\n" + confirmation(path("out")));
+  EXPECT_EQ(readfile(path("out")), refhex(refxor("secret\n", sKey)));
+}
+
+struct hexcase {
+  const char* sName;
+  std::string sText;
+  std::string sBytes;  // what it decodes to, when sError is empty
+  std::string sError;
+};
+
+void PrintTo(const hexcase& c, std::ostream* os) { *os << c.sName; }
+
+class hexinput : public infolder, public ::testing::WithParamInterface<hexcase> {};
+
+TEST_P(hexinput, decodesstrictly) {
+  const hexcase& c = GetParam();
+  writefile(path("in.hex"), c.sText);
+  writefile(path("out"), "old");
+  const runresult result =
+      runrkxor({"--if", path("in.hex"), "--ix", "--of", path("out"), "--k", std::string(1, '\x01')});
+  if (c.sError.empty()) {
+    EXPECT_EQ(result.iStatus, 0) << result.sErr;
+    EXPECT_EQ(readfile(path("out")), refxor(c.sBytes, "\x01"));
+    return;
+  }
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut, "");
+  EXPECT_EQ(result.sErr, "rkxor: " + path("in.hex") + ": invalid hex text: " + c.sError + "\n");
+  EXPECT_EQ(readfile(path("out")), "old");
+  EXPECT_EQ(names(), (std::vector<std::string>{"in.hex", "out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, hexinput,
+    ::testing::Values(
+        hexcase{"lower", "616263", "abc", ""},
+        hexcase{"mixedcase", "4a4B6c", "JKl", ""},
+        hexcase{"alldigits", "00ff7f80", std::string("\x00\xff\x7f\x80", 4), ""},
+        hexcase{"trailinglineend", "616263\n", "abc", ""},
+        hexcase{"crlflines", "6162\r\n6364\r\n", "abcd", ""},
+        hexcase{"spacesbetweenpairs", " \t61 62\v\f63 ", "abc", ""},
+        hexcase{"onlywhitespace", "\n\n", "", ""},
+        hexcase{"minussign", "-1", "", "'-' at byte offset 0 is not a hex digit"},
+        hexcase{"plussign", "+f", "", "'+' at byte offset 0 is not a hex digit"},
+        hexcase{"prefix", "0x41", "", "'x' at byte offset 1 is not a hex digit"},
+        hexcase{"letter", "61g2", "", "'g' at byte offset 2 is not a hex digit"},
+        hexcase{"zerobyte", std::string("6162\0", 5), "", "byte 0x00 at byte offset 4 is not a hex digit"},
+        hexcase{"highbyte", "61\xe9", "", "byte 0xe9 at byte offset 2 is not a hex digit"},
+        hexcase{"odd", "616", "", "odd number of hex digits"},
+        hexcase{"oddthenlineend", "6\n", "", "odd number of hex digits"},
+        hexcase{"splitpair", "6 1", "", "white space at byte offset 1 splits a digit pair"},
+        hexcase{"splitthenletter", "61 6\nz", "", "white space at byte offset 4 splits a digit pair"}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
+TEST_F(files, hexerrorbeyondthefirstblocknamesitsoffset) {
+  std::string sText = refhex(randombytes(300000));
+  sText[500001] = 'Z';
+  writefile(path("in.hex"), sText);
+  runresult result = runrkxor({"--if", path("in.hex"), "--ix", "--of", path("out"), "--k", "k"});
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut, "");
+  EXPECT_EQ(result.sErr, "rkxor: " + path("in.hex") +
+                             ": invalid hex text: 'Z' at byte offset 500001 is not a hex digit\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"in.hex"});
+
+  // To the console, what came before the fault has been shown; the run still fails.
+  result = runrkxor({"--if", path("in.hex"), "--ix", "--k", "k"});
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut.substr(0, sNotice.size()), sNotice);
+  EXPECT_NE(result.sErr.find("offset 500001"), std::string::npos);
+}
+
+TEST_F(files, samepathreplacesthefilebyitstransform) {
+  const std::string sMessage = randombytes(400000);
+  writefile(path("f"), sMessage);
+  runresult result = runrkxor({"--if", path("f"), "--of", path("f"), "--k", "key"});
+  EXPECT_EQ(result.iStatus, 0);
+  EXPECT_EQ(readfile(path("f")), refxor(sMessage, "key"));
+
+  writefile(path("h"), "6162\n63zz");
+  result = runrkxor({"--if", path("h"), "--ix", "--of", path("h"), "--k", "key"});
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(readfile(path("h")), "6162\n63zz");
+  EXPECT_EQ(names(), (std::vector<std::string>{"f", "h"}));
+}
+
+// Input that cannot be read: an error naming it, and the output left alone.
+struct badinputcase {
+  const char* sName;
+  std::string sInput;  // relative to the test folder
+  std::string sReason;
+};
+
+void PrintTo(const badinputcase& c, std::ostream* os) { *os << c.sName; }
+
+class badinput : public infolder, public ::testing::WithParamInterface<badinputcase> {};
+
+TEST_P(badinput, failsandleavestheoutputalone) {
+  const badinputcase& c = GetParam();
+  std::filesystem::create_directory(path("folder"));
+  writefile(path("locked"), "secret");
+  chmod(path("locked").c_str(), 0);
+  writefile(path("out"), "old");
+  runoptions options;
+  if (c.sInput == "locked" && isroot()) {
+    // Root reads any file: run unprivileged to see the refusal.
+    if (getpwnam("nobody") == nullptr) {
+      GTEST_SKIP() << "no unprivileged user to run as";
+    }
+    options.sUser = "nobody";
+    chmod(path("out").c_str(), 0666);
+  }
+  const runresult result =
+      runrkxor({"--if", path(c.sInput), "--of", path("out"), "--k", "k"}, options);
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut, "");
+  EXPECT_EQ(result.sErr, "rkxor: " + path(c.sInput) + ": " + c.sReason + "\n");
+  EXPECT_EQ(readfile(path("out")), "old");
+  EXPECT_EQ(names(), (std::vector<std::string>{"folder", "locked", "out"}));
+
+  // With no output file named, nothing is created either.
+  std::filesystem::remove(path("out"));
+  runrkxor({"--if", path(c.sInput), "--of", path("new"), "--k", "k"}, options);
+  EXPECT_FALSE(std::filesystem::exists(path("new")));
+}
+
+INSTANTIATE_TEST_SUITE_P(files, badinput,
+                         ::testing::Values(badinputcase{"missing", "missing", "No such file or directory"},
+                                           badinputcase{"folder", "folder", "Is a directory"},
+                                           badinputcase{"unreadable", "locked", "Permission denied"}),
+                         [](const auto& info) { return std::string(info.param.sName); });
+
+// Output that cannot be written: an error naming it, no confirmation, no debris.
+struct badoutputcase {
+  const char* sName;
+  std::string sOutput;  // relative to the test folder unless absolute
+  std::string sReason;
+};
+
+void PrintTo(const badoutputcase& c, std::ostream* os) { *os << c.sName; }
+
+class badoutput : public infolder, public ::testing::WithParamInterface<badoutputcase> {};
+
+TEST_P(badoutput, failswithoutconfirmation) {
+  const badoutputcase& c = GetParam();
+  std::filesystem::create_directory(path("folder"));
+  writefile(path("in"), "message");
+  const std::string sOut = c.sOutput[0] == '/' ? c.sOutput : path(c.sOutput);
+  const runresult result = runrkxor({"--if", path("in"), "--of", sOut, "--k", "k"});
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut, "");
+  EXPECT_EQ(result.sErr, "rkxor: " + sOut + ": " + c.sReason + "\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{"folder", "in"}));
+  EXPECT_TRUE(std::filesystem::is_empty(path("folder")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, badoutput,
+    ::testing::Values(badoutputcase{"missingfolder", "nowhere/out", "No such file or directory"},
+                      badoutputcase{"folder", "folder", "Is a directory"},
+                      badoutputcase{"full", "/dev/full", "No space left on device"}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
+TEST_F(files, replacingkeepspermissionbitsandfollowslinks) {
+  writefile(path("in"), "message");
+  writefile(path("target"), "old");
+  chmod(path("target").c_str(), 0640);
+  ASSERT_EQ(symlink("target", path("link").c_str()), 0);
+  const runresult result = runrkxor({"--if", path("in"), "--of", path("link"), "--k", "k"});
+  EXPECT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(result.sOut, confirmation(path("link")));
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link")));
+  EXPECT_EQ(readfile(path("target")), refxor("message", "k"));
+  EXPECT_EQ(modeof(path("target")), 0640U);
+  EXPECT_EQ(names(), (std::vector<std::string>{"in", "link", "target"}));
+}
+
+TEST_F(files, danglinglinkcreatesitstarget) {
+  writefile(path("in"), "message");
+  std::filesystem::create_directory(path("sub"));
+  ASSERT_EQ(symlink("sub/new", path("link").c_str()), 0);
+  const runresult result = runrkxor({"--if", path("in"), "--of", path("link"), "--k", "k"});
+  EXPECT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(readfile(path("sub/new")), refxor("message", "k"));
+  EXPECT_EQ(modeof(path("sub/new")), 0644U);  // the tests run with umask 022
+}
+
+TEST_F(files, devicesandfifosarewrittendirectly) {
+  writefile(path("in"), "message");
+  runresult result = runrkxor({"--if", path("in"), "--of", "/dev/null", "--k", "k"});
+  EXPECT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(result.sOut, confirmation("/dev/null"));
+
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  std::string sRead;
+  std::thread reader([&] { sRead = readfile(path("fifo")); });
+  result = runrkxor({"--if", path("in"), "--of", path("fifo"), "--k", "k"});
+  reader.join();
+  EXPECT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(sRead, refxor("message", "k"));
+
+  // /dev/stdout is the console stream itself, after the lines already there.
+  result = runrkxor({"--if", path("in"), "--of", "/dev/stdout", "--ox", "--k", "k"});
+  EXPECT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(result.sOut, refhex(refxor("message", "k")) + confirmation("/dev/stdout"));
+}
+
+TEST_F(files, killedmidwriteleavesthedestinationasitwas) {
+  writefile(path("out"), "precious");
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const pid_t pid = startrkxor({"--if", path("fifo"), "--of", path("out"), "--k", "k"});
+  const int fd = open(path("fifo").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const std::string sBlock(1 << 20, 'x');
+  ASSERT_EQ(write(fd, sBlock.data(), sBlock.size()), static_cast<ssize_t>(sBlock.size()));
+  // Wait until the tool is writing its temporary file, then kill it.
+  for (int i = 0; i < 3000 && names().size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(names().size(), 3U);
+  kill(pid, SIGKILL);
+  EXPECT_EQ(waitchild(pid), 128 + SIGKILL);
+  close(fd);
+  EXPECT_EQ(readfile(path("out")), "precious");
+}
+
+TEST_F(files, interruptedrunremovesitstemporaryfile) {
+  writefile(path("out"), "precious");
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const pid_t pid = startrkxor({"--if", path("fifo"), "--of", path("out"), "--k", "k"});
+  const int fd = open(path("fifo").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const std::string sBlock(1 << 20, 'x');
+  ASSERT_EQ(write(fd, sBlock.data(), sBlock.size()), static_cast<ssize_t>(sBlock.size()));
+  for (int i = 0; i < 3000 && names().size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGTERM);
+  EXPECT_EQ(waitchild(pid), 128 + SIGTERM);
+  close(fd);
+  EXPECT_EQ(readfile(path("out")), "precious");
+  EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "out"}));
+}
+
+TEST_F(files, areaderthatquitsearlyendstherunquietly) {
+  writefile(path("in"), std::string(3 << 20, 'a'));
+  const runresult result =
+      runshell("\"$RKXOR\" --if '" + path("in") + "' --k k 2>'" + path("err") + "' | head -c 1");
+  EXPECT_EQ(result.iStatus, 0);
+  EXPECT_EQ(result.sOut, "N");
+  EXPECT_EQ(readfile(path("err")), "");
+}
+
+TEST_F(files, positionsbeyondfourgibibytes) {
+  // A sparse file of 5 GiB and a few bytes, streamed through a FIFO to see its end.
+  const uint64_t iHole = uint64_t{5} << 30;
+  const int fd = open(path("big").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "xyz", 3, static_cast<off_t>(iHole)), 3);
+  close(fd);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  uint64_t iTotal = 0;
+  std::string sTail;
+  std::thread reader([&] {
+    const int in = open(path("fifo").c_str(), O_RDONLY);
+    std::string sBuf(1 << 16, '\0');
+    ssize_t iGot = 0;
+    while ((iGot = read(in, sBuf.data(), sBuf.size())) > 0) {
+      iTotal += static_cast<uint64_t>(iGot);
+      sTail.append(sBuf, 0, static_cast<size_t>(iGot));
+      sTail.erase(0, sTail.size() > 8 ? sTail.size() - 8 : 0);
+    }
+    close(in);
+  });
+  const std::string sKey = "abcdefg";
+  const runresult result = runrkxor({"--if", path("big"), "--of", path("fifo"), "--k", sKey});
+  reader.join();
+  EXPECT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(iTotal, iHole + 3);
+  std::string sExpected;
+  for (uint64_t i = iHole - 5; i < iHole + 3; ++i) {
+    const char c = i < iHole ? '\0' : "xyz"[i - iHole];
+    sExpected += static_cast<char>(c ^ sKey[i % sKey.size()]);
+  }
+  EXPECT_EQ(sTail, sExpected);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// A fresh folder for each test, and plain reference forms of the transforms.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <random>
+#include <string>
+
+class infolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char sTemplate[] = "/tmp/rkxor-test-XXXXXX";
+    ASSERT_NE(mkdtemp(sTemplate), nullptr);
+    sDir = sTemplate;
+    // Open to all, so that a test may run the tool as an unprivileged user.
+    chmod(sDir.c_str(), 0755);
+  }
+  void TearDown() override { std::filesystem::remove_all(sDir); }
+
+  std::string path(const std::string& sName) const { return sDir + "/" + sName; }
+
+  // The names in the folder, for checking that no temporary file is left.
+  std::vector<std::string> names() const {
+    std::vector<std::string> sNames;
+    for (const auto& entry : std::filesystem::directory_iterator(sDir)) {
+      sNames.push_back(entry.path().filename().string());
+    }
+    std::sort(sNames.begin(), sNames.end());
+    return sNames;
+  }
+
+  std::string sDir;
+};
+
+// Byte i of the message XOR key byte i mod the key's length, one byte at a time.
+inline std::string refxor(const std::string& sMessage, const std::string& sKey) {
+  std::string sResult = sMessage;
+  for (size_t i = 0; i < sResult.size(); ++i) {
+    sResult[i] = static_cast<char>(sResult[i] ^ sKey[i % sKey.size()]);
+  }
+  return sResult;
+}
+
+// Two lower-case digits per byte.
+inline std::string refhex(const std::string& sBytes) {
+  static const char sDigits[] = "0123456789abcdef";
+  std::string sText;
+  for (const char c : sBytes) {
+    sText += sDigits[static_cast<unsigned char>(c) >> 4];
+    sText += sDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return sText;
+}
+
+// n bytes of every value, zero bytes and line ends included, the same on every run.
+inline std::string randombytes(size_t n, unsigned iSeed = 1) {
+  std::mt19937 generator(iSeed);
+  std::string sBytes(n, '\0');
+  for (char& c : sBytes) {
+    c = static_cast<char>(generator() & 0xff);
+  }
+  return sBytes;
+}
+
+// Returns the contents of a file, or throws.
+inline std::string readfile(const std::string& sPath) {
+  std::ifstream file(sPath, std::ios::binary);
+  if (!file) {
+    throw std::runtime_error("cannot read " + sPath);
+  }
+  std::ostringstream sContent;
+  sContent << file.rdbuf();
+  return sContent.str();
+}
+
+// Replaces the contents of a file, or throws.
+inline void writefile(const std::string& sPath, const std::string& sData) {
+  std::ofstream file(sPath, std::ios::binary | std::ios::trunc);
+  file.write(sData.data(), static_cast<std::streamsize>(sData.size()));
+  if (!file.flush()) {
+    throw std::runtime_error("cannot write " + sPath);
+  }
+}

@@ -1,0 +1,85 @@
+// The pipeline in process, with blocks much smaller than its input.
+#include "app/pipeline.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "fixture.h"
+
+namespace {
+
+// Runs fn with standard output sent to a file; returns what it wrote, or
+// "error: WHAT" followed by that when fn throws.
+template <typename F>
+std::string capturestdout(const std::string& sFile, F fn) {
+  fflush(stdout);
+  const int iSaved = dup(STDOUT_FILENO);
+  const int fd = open(sFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+  std::string sError;
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    sError = "error: ";
+    sError += e.what();
+    sError += '\n';
+  }
+  dup2(iSaved, STDOUT_FILENO);
+  close(iSaved);
+  return sError + readfile(sFile);
+}
+
+class blocks : public infolder {
+ protected:
+  // The console and the output file of a run with blocks of iBlock bytes.
+  std::string run(const std::vector<std::string>& sArgs, size_t iBlock) {
+    std::filesystem::remove(path("out"));
+    std::string sResult = capturestdout(path("console"), [&] { cryptblocks(sArgs, iBlock); });
+    if (std::filesystem::exists(path("out"))) {
+      sResult += '|';
+      sResult += readfile(path("out"));
+    }
+    return sResult;
+  }
+
+  void expectsameforallblocks(const std::vector<std::string>& sArgs) {
+    const std::string sWhole = run(sArgs, size_t{128} << 10);
+    for (const size_t iBlock : {1, 2, 3, 5, 7, 16, 31, 64, 1000}) {
+      EXPECT_EQ(run(sArgs, iBlock), sWhole) << "block " << iBlock;
+    }
+  }
+};
+
+TEST_F(blocks, raw) {
+  writefile(path("in"), randombytes(3001));
+  expectsameforallblocks({path("in"), "false", path("out"), "false", "seven77"});
+  expectsameforallblocks({path("in"), "false", path("out"), "true", "k"});
+  expectsameforallblocks({path("in"), "false", "", "false", "0123456789abcdefghij"});
+}
+
+TEST_F(blocks, hexinput) {
+  std::string sText;
+  const std::string sBytes = randombytes(900);
+  for (size_t i = 0; i < sBytes.size(); ++i) {
+    sText += refhex(sBytes.substr(i, 1)) + (i % 7 == 0 ? "\n" : i % 5 == 0 ? " \t" : "");
+  }
+  writefile(path("in"), sText);
+  expectsameforallblocks({path("in"), "true", path("out"), "false", "abc"});
+  expectsameforallblocks({path("in"), "true", "", "false", "abcd"});
+}
+
+TEST_F(blocks, hexerrors) {
+  const std::string sText = refhex(randombytes(500));
+  for (const std::string& sBad : {sText + "0", sText.substr(0, 401) + " " + sText.substr(401),
+                                 sText.substr(0, 777) + "q"}) {
+    writefile(path("in"), sBad);
+    const std::string sWhole = run({path("in"), "true", path("out"), "false", "k"}, 1 << 17);
+    EXPECT_EQ(sWhole.rfind("error: " + path("in") + ": invalid hex text", 0), 0U) << sWhole;
+    expectsameforallblocks({path("in"), "true", path("out"), "false", "k"});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+// Replaces the child with argv; never returns.
+[[noreturn]] void execute(const std::vector<std::string>& sArgv) {
+  std::vector<char*> argv;
+  for (const std::string& s : sArgv) {
+    argv.push_back(const_cast<char*>(s.c_str()));
+  }
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+void redirect(int fd, const std::string& sPath, int iFlags) {
+  const int iOpened = open(sPath.c_str(), iFlags, 0600);
+  if (iOpened < 0 || dup2(iOpened, fd) < 0) {
+    _exit(126);
+  }
+  close(iOpened);
+}
+
+void becomeuser(const std::string& sUser) {
+  const passwd* user = getpwnam(sUser.c_str());
+  if (user == nullptr || setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 ||
+      setuid(user->pw_uid) != 0) {
+    _exit(125);
+  }
+}
+
+runresult runargv(const std::vector<std::string>& sArgv, const runoptions& options) {
+  char sTemplate[] = "/tmp/rkxor-run-XXXXXX";
+  if (mkdtemp(sTemplate) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  const std::string sDir = sTemplate;
+  const std::string sIn = sDir + "/stdin";
+  const std::string sOut = options.sStdout.empty() ? sDir + "/stdout" : options.sStdout;
+  const std::string sErr = sDir + "/stderr";
+  writefile(sIn, options.sInput);
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) {
+    if (!options.sDir.empty() && chdir(options.sDir.c_str()) != 0) {
+      _exit(124);
+    }
+    redirect(STDERR_FILENO, sErr, O_WRONLY | O_CREAT | O_TRUNC);
+    if (options.bCloseStdin) {
+      close(STDIN_FILENO);
+    } else {
+      redirect(STDIN_FILENO, sIn, O_RDONLY);
+    }
+    if (options.bCloseStdout) {
+      close(STDOUT_FILENO);
+    } else {
+      redirect(STDOUT_FILENO, sOut, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    if (!options.sUser.empty()) {
+      becomeuser(options.sUser);
+    }
+    execute(sArgv);
+  }
+  runresult result;
+  result.iStatus = waitchild(pid);
+  if (options.sStdout.empty() && !options.bCloseStdout) {
+    result.sOut = readfile(sOut);
+  }
+  result.sErr = readfile(sErr);
+  std::filesystem::remove_all(sDir);
+  return result;
+}
+
+}  // namespace
+
+std::string rkxorpath() { return RKXOR_BINARY; }
+
+runresult runrkxor(const std::vector<std::string>& sArgs, const runoptions& options) {
+  std::vector<std::string> sArgv{rkxorpath()};
+  sArgv.insert(sArgv.end(), sArgs.begin(), sArgs.end());
+  return runargv(sArgv, options);
+}
+
+runresult runshell(const std::string& sCommand, const runoptions& options) {
+  return runargv({"/bin/sh", "-c", "RKXOR='" + rkxorpath() + "'; " + sCommand}, options);
+}
+
+pid_t startrkxor(const std::vector<std::string>& sArgs) {
+  const pid_t pid = fork();
+  if (pid < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) {
+    redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
+    redirect(STDOUT_FILENO, "/dev/null", O_WRONLY);
+    redirect(STDERR_FILENO, "/dev/null", O_WRONLY);
+    std::vector<std::string> sArgv{rkxorpath()};
+    sArgv.insert(sArgv.end(), sArgs.begin(), sArgs.end());
+    execute(sArgv);
+  }
+  return pid;
+}
+
+int waitchild(pid_t pid) {
+  int iStatus = 0;
+  while (waitpid(pid, &iStatus, 0) < 0) {
+    if (errno != EINTR) {
+      throw std::runtime_error("waitpid failed");
+    }
+  }
+  return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+}
+
+bool isroot() { return geteuid() == 0; }
+
+runoptions withinput(const std::string& sInput) {
+  runoptions options;
+  options.sInput = sInput;
+  return options;
+}
+
+runoptions closedstdin() {
+  runoptions options;
+  options.bCloseStdin = true;
+  return options;
+}
+
+runoptions closedstdout(const std::string& sInput) {
+  runoptions options = withinput(sInput);
+  options.bCloseStdout = true;
+  return options;
+}
+
+runoptions tofile(const std::string& sInput, const std::string& sStdout) {
+  runoptions options = withinput(sInput);
+  options.sStdout = sStdout;
+  return options;
+}

@@ -1,0 +1,47 @@
+// Runs rkxor as a child process with its own standard input, output and error.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+struct runoptions {
+  std::string sInput;        // fed to standard input, from a regular file
+  bool bCloseStdin = false;  // start with standard input closed
+  bool bCloseStdout = false;
+  std::string sStdout;       // send standard output to this path instead of capturing it
+  std::string sDir;          // working folder, if not the test's own
+  std::string sUser;         // run as this user (the caller must be root)
+};
+
+runoptions withinput(const std::string& sInput);
+runoptions closedstdin();
+runoptions closedstdout(const std::string& sInput);
+runoptions tofile(const std::string& sInput, const std::string& sStdout);
+
+struct runresult {
+  int iStatus = -1;  // the exit status, or 128 + the signal that ended the process
+  std::string sOut;
+  std::string sErr;
+};
+
+// The rkxor binary under test.
+std::string rkxorpath();
+
+// Runs rkxor with the given arguments and waits for it.
+runresult runrkxor(const std::vector<std::string>& sArgs, const runoptions& options = {});
+
+// Runs a shell command line, in which "$RKXOR" names the binary, and waits for it.
+runresult runshell(const std::string& sCommand, const runoptions& options = {});
+
+// Starts rkxor with the given arguments, all three standard streams on /dev/null.
+pid_t startrkxor(const std::vector<std::string>& sArgs);
+
+// Waits for a child; returns its status as runresult::iStatus does.
+int waitchild(pid_t pid);
+
+// Returns whether the tests run as root.
+bool isroot();
