@@ -6,6 +6,7 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 BUILD_PKGS := cmake make g++ libboost-program-options-dev
 TEST_PKGS  := $(BUILD_PKGS) libgtest-dev
+LINT_PKGS  := $(BUILD_PKGS) clang-tidy cppcheck
 BENCH_PKGS := $(BUILD_PKGS) libbenchmark-dev time xxd coreutils openssl python3 gnuplot-nox
 
 # Installs whichever of the named Debian packages are missing.
@@ -18,7 +19,7 @@ define install
 	fi
 endef
 
-.PHONY: all build demo test test-plain test-asan bench deps clean
+.PHONY: all build demo test test-plain test-asan lint bench deps clean
 
 all: build
 
@@ -46,6 +47,14 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# clang-tidy with the checked-in .clang-tidy, and cppcheck; any finding fails.
+lint:
+	$(call install,$(LINT_PKGS))
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	clang-tidy --quiet -p $(BUILD) app/*.cc cipher/*.cc
+	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
+	  --quiet -I . app cipher
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

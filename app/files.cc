@@ -28,8 +28,8 @@ extern "C" void oninterrupt(int iSignal) {
   if (bInterruptTemp != 0) {
     unlink(sInterruptTemp.data());
   }
-  std::signal(iSignal, SIG_DFL);
-  std::raise(iSignal);
+  (void)std::signal(iSignal, SIG_DFL);
+  (void)std::raise(iSignal);
 }
 
 void watchtemp(const std::string& sTemp) {
@@ -155,7 +155,7 @@ std::string creationpath(const std::string& sPath) {
       fail(sPath, iLength < 0 ? errno : ENAMETOOLONG);
     }
     const std::string sLink(sTarget.data(), static_cast<size_t>(iLength));
-    sDest = sLink[0] == '/' ? sLink : dirname(sDest) + "/" + sLink;
+    sDest = sLink[0] == '/' ? sLink : dirname(sDest).append("/").append(sLink);
   }
   fail(sPath, ELOOP);
 }

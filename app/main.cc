@@ -27,7 +27,7 @@ void complain(const std::string& sLine) {
 int main(int argc, char* argv[]) {
   guardstdio();
   // A reader that has gone away ends the run quietly, even if our parent ignored SIGPIPE.
-  std::signal(SIGPIPE, SIG_DFL);
+  (void)std::signal(SIGPIPE, SIG_DFL);
   try {
     const std::vector<std::string> sParsedArgs = parseargs(argc, argv);
     cryptio(sParsedArgs);

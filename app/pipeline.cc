@@ -14,14 +14,33 @@ namespace {
 // Small enough that the block and its hex text stay in the processor's cache.
 constexpr size_t iDefaultBlockSize = size_t{128} << 10;
 
-const std::string sStdout = "standard output";
-
 struct source {
   bool bConsole = false;
   int fd = -1;
   std::string sName;
   wordreader word;
 };
+
+struct sink {
+  bool bConsole = false;
+  bool bHex = false;
+  std::string sName;
+  outfile out;
+  std::string sHex;  // room for one block as hex text
+};
+
+source opensource(const std::string& sIFile) {
+  source src;
+  if (sIFile.empty()) {
+    say("No file path provided, please input message:");
+    src.bConsole = true;
+    src.sName = "standard input";
+  } else {
+    src.fd = openinput(sIFile);
+    src.sName = sIFile;
+  }
+  return src;
+}
 
 // Reads up to n bytes of the message; fewer only at its end.
 size_t fill(source& src, char* buf, size_t n) {
@@ -39,6 +58,54 @@ size_t fill(source& src, char* buf, size_t n) {
   return iTotal;
 }
 
+void closesource(source& src) {
+  if (src.fd >= 0) {
+    const int fd = src.fd;
+    src.fd = -1;
+    closefile(fd, src.sName);
+  }
+}
+
+// Decodes a block of hex text in place; returns the number of bytes it spells.
+size_t decodeblock(hexcarry& carry, char* buf, size_t n, bool bEnd, const std::string& sName) {
+  try {
+    n = decodehex(carry, buf, n, reinterpret_cast<unsigned char*>(buf));
+    if (bEnd) {
+      finishhex(carry);
+    }
+    return n;
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(sName + ": " + e.what());
+  }
+}
+
+// Starts the output, once the first block has proved the input readable.
+void opensink(sink& out, const std::string& sOFile) {
+  if (out.bConsole) {
+    say("No file path provided, outputting to stdout in hex");
+  } else {
+    out.out = openoutput(sOFile);
+  }
+}
+
+void writeblock(sink& out, const unsigned char* data, size_t n) {
+  const int fd = out.bConsole ? STDOUT_FILENO : out.out.fd;
+  if (out.bHex) {
+    writeall(fd, out.sHex.data(), encodehex(data, n, out.sHex.data()), out.sName);
+  } else {
+    writeall(fd, reinterpret_cast<const char*>(data), n, out.sName);
+  }
+}
+
+void closesink(sink& out) {
+  if (out.bConsole) {
+    writeall(STDOUT_FILENO, "\n", 1, out.sName);
+  } else {
+    commitoutput(out.out);
+    say("*crypted output has been written to " + out.sName);
+  }
+}
+
 }  // namespace
 
 void cryptio(std::vector<std::string> sParsedArgs) {
@@ -46,82 +113,43 @@ void cryptio(std::vector<std::string> sParsedArgs) {
 }
 
 void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize) {
-  const std::string& sIFile = sParsedArgs.at(0);
   const bool bInputHex = sParsedArgs.at(1) == "true";
   const std::string& sOFile = sParsedArgs.at(2);
-  const bool bConsoleOut = sOFile.empty();
-  const bool bHexOut = bConsoleOut || sParsedArgs.at(3) == "true";
   const std::string& sKey = sParsedArgs.at(4);
   const std::string sStream = expandkey(sKey, iBlockSize);
   const auto* keystream = reinterpret_cast<const unsigned char*>(sStream.data());
 
-  source src;
-  if (sIFile.empty()) {
-    say("No file path provided, please input message:");
-    src.bConsole = true;
-    src.sName = "standard input";
-  } else {
-    src.fd = openinput(sIFile);
-    src.sName = sIFile;
-  }
-
+  sink out;
+  out.bConsole = sOFile.empty();
+  out.bHex = out.bConsole || sParsedArgs.at(3) == "true";
+  out.sName = out.bConsole ? "standard output" : sOFile;
+  out.sHex.resize(out.bHex ? 2 * iBlockSize : 0);
+  source src = opensource(sParsedArgs.at(0));
   std::string sBlock(iBlockSize, '\0');
-  std::string sHex(bHexOut ? 2 * iBlockSize : 0, '\0');
   auto* data = reinterpret_cast<unsigned char*>(sBlock.data());
   hexcarry carry;
   size_t iKeyIndex = 0;
-  outfile out;
-  bool bStarted = false;
   try {
-    for (;;) {
+    for (bool bStarted = false;; bStarted = true) {
       size_t n = fill(src, sBlock.data(), iBlockSize);
       const bool bEnd = n < iBlockSize;
       if (bInputHex) {
-        try {
-          n = decodehex(carry, sBlock.data(), n, data);
-          if (bEnd) {
-            finishhex(carry);
-          }
-        } catch (const std::invalid_argument& e) {
-          throw std::runtime_error(src.sName + ": " + e.what());
-        }
+        n = decodeblock(carry, sBlock.data(), n, bEnd, src.sName);
       }
       xorblock(data, n, keystream + iKeyIndex);
       iKeyIndex = (iKeyIndex + n) % sKey.size();
-
-      // Only once the first block has proved readable does any output start.
       if (!bStarted) {
-        if (bConsoleOut) {
-          say("No file path provided, outputting to stdout in hex");
-        } else {
-          out = openoutput(sOFile);
-        }
-        bStarted = true;
+        opensink(out, sOFile);
       }
-      const int fd = bConsoleOut ? STDOUT_FILENO : out.fd;
-      const std::string& sName = bConsoleOut ? sStdout : sOFile;
-      if (bHexOut) {
-        writeall(fd, sHex.data(), encodehex(data, n, sHex.data()), sName);
-      } else {
-        writeall(fd, sBlock.data(), n, sName);
-      }
+      writeblock(out, data, n);
       if (bEnd) {
         break;
       }
     }
-    if (!src.bConsole) {
-      const int fd = src.fd;
-      src.fd = -1;
-      closefile(fd, src.sName);
-    }
-    if (bConsoleOut) {
-      writeall(STDOUT_FILENO, "\n", 1, sStdout);
-    } else {
-      commitoutput(out);
-      say("*crypted output has been written to " + sOFile);
-    }
+    closesource(src);
+    closesink(out);
   } catch (...) {
-    discardoutput(out);
+    discardoutput(out.out);
     if (src.fd >= 0) {
       close(src.fd);
     }

@@ -10,6 +10,8 @@
 #include "cipher/hex.h"
 #include "cipher/xor.h"
 
+// Every transform takes its arguments by value, the key included.
+// cppcheck-suppress passedByValue
 std::string xormessage(std::string sMessage, std::string sKey) {
   if (sMessage.empty()) {
     return sMessage;

@@ -36,7 +36,7 @@ constexpr std::array<unsigned char, 256> sDigitValues = digitvalues();
 constexpr std::array<char, 512> digitpairs() {
   constexpr char sDigits[] = "0123456789abcdef";
   std::array<char, 512> sPairs{};
-  for (int c = 0; c < 256; ++c) {
+  for (size_t c = 0; c < 256; ++c) {
     sPairs[2 * c] = sDigits[c >> 4];
     sPairs[2 * c + 1] = sDigits[c & 15];
   }
