@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "app/console.h"
@@ -13,6 +14,17 @@ namespace {
 
 // Small enough that the block and its hex text stay in the processor's cache.
 constexpr size_t iDefaultBlockSize = size_t{128} << 10;
+
+// The kernel copies to and from page-aligned buffers several times faster.
+constexpr size_t iPage = 4096;
+
+// Returns room for n bytes in sStore, starting at a page boundary.
+char* pagealigned(std::string& sStore, size_t n) {
+  sStore.assign(n + iPage, '\0');
+  void* p = sStore.data();
+  size_t iSpace = sStore.size();
+  return static_cast<char*>(std::align(iPage, n, p, iSpace));
+}
 
 struct source {
   bool bConsole = false;
@@ -26,7 +38,8 @@ struct sink {
   bool bHex = false;
   std::string sName;
   outfile out;
-  std::string sHex;  // room for one block as hex text
+  std::string sHexStore;
+  char* hex = nullptr;  // room for one block as hex text
 };
 
 source opensource(const std::string& sIFile) {
@@ -91,7 +104,7 @@ void opensink(sink& out, const std::string& sOFile) {
 void writeblock(sink& out, const unsigned char* data, size_t n) {
   const int fd = out.bConsole ? STDOUT_FILENO : out.out.fd;
   if (out.bHex) {
-    writeall(fd, out.sHex.data(), encodehex(data, n, out.sHex.data()), out.sName);
+    writeall(fd, out.hex, encodehex(data, n, out.hex), out.sName);
   } else {
     writeall(fd, reinterpret_cast<const char*>(data), n, out.sName);
   }
@@ -123,18 +136,19 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize) {
   out.bConsole = sOFile.empty();
   out.bHex = out.bConsole || sParsedArgs.at(3) == "true";
   out.sName = out.bConsole ? "standard output" : sOFile;
-  out.sHex.resize(out.bHex ? 2 * iBlockSize : 0);
+  out.hex = out.bHex ? pagealigned(out.sHexStore, 2 * iBlockSize) : nullptr;
   source src = opensource(sParsedArgs.at(0));
-  std::string sBlock(iBlockSize, '\0');
-  auto* data = reinterpret_cast<unsigned char*>(sBlock.data());
+  std::string sBlockStore;
+  char* block = pagealigned(sBlockStore, iBlockSize);
+  auto* data = reinterpret_cast<unsigned char*>(block);
   hexcarry carry;
   size_t iKeyIndex = 0;
   try {
     for (bool bStarted = false;; bStarted = true) {
-      size_t n = fill(src, sBlock.data(), iBlockSize);
+      size_t n = fill(src, block, iBlockSize);
       const bool bEnd = n < iBlockSize;
       if (bInputHex) {
-        n = decodeblock(carry, sBlock.data(), n, bEnd, src.sName);
+        n = decodeblock(carry, block, n, bEnd, src.sName);
       }
       xorblock(data, n, keystream + iKeyIndex);
       iKeyIndex = (iKeyIndex + n) % sKey.size();

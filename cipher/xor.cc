@@ -1,16 +1,19 @@
 #include "cipher/xor.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 std::string expandkey(const std::string& sKey, size_t iLength) {
   if (sKey.empty()) {
     throw std::invalid_argument("the key is empty");
   }
-  const size_t iCopies = iLength / sKey.size() + 2;
+  const size_t iSize = (iLength / sKey.size() + 2) * sKey.size();
   std::string sStream;
-  sStream.reserve(iCopies * sKey.size());
-  for (size_t i = 0; i < iCopies; ++i) {
-    sStream += sKey;
+  sStream.reserve(iSize);
+  sStream = sKey;
+  // Doubling: a short key fills a block in a few copies, not one per repetition.
+  while (sStream.size() < iSize) {
+    sStream.append(sStream, 0, std::min(sStream.size(), iSize - sStream.size()));
   }
   return sStream;
 }
