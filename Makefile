@@ -1,12 +1,18 @@
 # Entry points: make demo, make test, make build, make bench.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME  ?= 30
+ROUNDS     ?= 10
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX     ?= /usr/local
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 BUILD_PKGS := cmake make g++ libboost-program-options-dev
 TEST_PKGS  := $(BUILD_PKGS) libgtest-dev
-LINT_PKGS  := $(BUILD_PKGS) clang-tidy cppcheck
+FUZZ_PKGS  := $(BUILD_PKGS) clang libclang-rt-14-dev xxd
+LINT_PKGS  := $(BUILD_PKGS) clang-tidy cppcheck groff-base
+DEB_PKGS   := $(BUILD_PKGS) dpkg-dev
 BENCH_PKGS := $(BUILD_PKGS) libbenchmark-dev time xxd coreutils openssl python3 gnuplot-nox
 
 # Installs whichever of the named Debian packages are missing.
@@ -19,7 +25,7 @@ define install
 	fi
 endef
 
-.PHONY: all build demo test test-plain test-asan lint bench deps clean
+.PHONY: all build demo install deb install-check test test-plain test-asan fuzz lint bench deps clean
 
 all: build
 
@@ -29,6 +35,19 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target rkxor
+
+# Honours PREFIX and DESTDIR.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the binary, the manual page and the completion.
+deb: build
+	$(call install,$(DEB_PKGS))
+	cd $(BUILD) && cpack -G DEB
+
+# Installs into a temporary DESTDIR (and, as root in CI, the package) and runs it.
+install-check: deb
+	sh tests/install_check.sh $(BUILD)
 
 demo: build
 	@sh scripts/demo.sh $(BUILD)/rkxor
@@ -48,6 +67,29 @@ test-asan:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# Each fuzz target for FUZZ_TIME seconds, from a copy of the seed corpus.
+# A crash fails the run and prints the reproducing input.
+fuzz:
+	$(call install,$(FUZZ_PKGS))
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DRKXOR_FUZZ=ON -DRKXOR_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target hex_fuzz blocks_fuzz
+	@for t in hex blocks; do \
+	  rm -rf $(FUZZ_BUILD)/corpus-$$t $(FUZZ_BUILD)/crash-$$t; \
+	  mkdir -p $(FUZZ_BUILD)/corpus-$$t $(FUZZ_BUILD)/crash-$$t; \
+	  cp tests/fuzz/corpus/$$t/* $(FUZZ_BUILD)/corpus-$$t/; \
+	  echo "fuzzing $$t for $(FUZZ_TIME) s"; \
+	  if ! $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
+	      -artifact_prefix=$(FUZZ_BUILD)/crash-$$t/ $(FUZZ_BUILD)/corpus-$$t \
+	      > $(FUZZ_BUILD)/fuzz-$$t.log 2>&1; then \
+	    tail -50 $(FUZZ_BUILD)/fuzz-$$t.log; \
+	    for f in $(FUZZ_BUILD)/crash-$$t/*; do echo "reproducer $$f:"; xxd "$$f"; done; \
+	    exit 1; \
+	  fi; \
+	  grep -E 'stat::number_of_executed_units|Done' $(FUZZ_BUILD)/fuzz-$$t.log; \
+	  echo "corpus: $$(ls $(FUZZ_BUILD)/corpus-$$t | wc -l) inputs"; \
+	done
+
 # clang-tidy with the checked-in .clang-tidy, and cppcheck; any finding fails.
 lint:
 	$(call install,$(LINT_PKGS))
@@ -55,6 +97,16 @@ lint:
 	clang-tidy --quiet -p $(BUILD) app/*.cc cipher/*.cc
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
 	  --quiet -I . app cipher
+	@warnings=$$(groff -man -Tutf8 -ww -z doc/rkxor.1 2>&1); \
+	if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
+
+# Microbenchmarks of the kernels, then the whole tool against its peers.
+bench:
+	$(call install,$(BENCH_PKGS))
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target rkxor kernels_bench
+	$(BUILD)/kernels_bench --benchmark_min_time=0.2
+	python3 bench/compare.py $(BUILD)/rkxor --rounds $(ROUNDS) --svg bench/chart.svg | tee bench/latest.md
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
