@@ -94,6 +94,22 @@ int openinput(const std::string& sPath) {
   return fd;
 }
 
+std::string readkeyfile(const std::string& sPath) {
+  const int fd = openinput(sPath);
+  std::string sKey;
+  std::string sBlock(size_t{64} << 10, '\0');
+  try {
+    while (const size_t iGot = readsome(fd, sBlock.data(), sBlock.size(), sPath)) {
+      sKey.append(sBlock, 0, iGot);
+    }
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  closefile(fd, sPath);
+  return sKey;
+}
+
 size_t readsome(int fd, char* buf, size_t n, const std::string& sName) {
   for (;;) {
     const ssize_t iGot = read(fd, buf, n);

@@ -13,6 +13,9 @@ void guardstdio();
 // Opens sPath for reading; returns the descriptor.
 int openinput(const std::string& sPath);
 
+// Returns the whole content of sPath, a key: small, and held in memory.
+std::string readkeyfile(const std::string& sPath);
+
 // Reads up to n bytes, fewer only at the end of input; returns the count.
 size_t readfull(int fd, char* buf, size_t n, const std::string& sName);
 

@@ -17,6 +17,8 @@ const std::string sListing =
     "  --of arg              Specify an output file\n"
     "  --ox                  Output data in hex\n"
     "  --k arg               Specify a key\n"
+    "  --kf arg              Read the key from a file\n"
+    "  --kx                  Key is in hex\n"
     "\n";
 const std::string sPrompt = "No file path provided, please input message:\n";
 const std::string sNotice = "No file path provided, outputting to stdout in hex\n";
