@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -39,7 +42,10 @@ struct sink {
   std::string sName;
   outfile out;
   std::string sHexStore;
-  char* hex = nullptr;  // room for one block as hex text
+  char* hex = nullptr;    // room for one block as hex text, after what is held back
+  bool bWholePages = false;  // hold back bytes so that writes end on page boundaries
+  uint64_t iOffset = 0;      // where standard output stands in its file
+  size_t iHeld = 0;          // bytes held back at the start of hex
 };
 
 source opensource(const std::string& sIFile) {
@@ -93,26 +99,46 @@ size_t decodeblock(hexcarry& carry, char* buf, size_t n, bool bEnd, const std::s
 }
 
 // Starts the output, once the first block has proved the input readable.
-void opensink(sink& out, const std::string& sOFile) {
+void opensink(sink& out, const std::string& sOFile, size_t iBlockSize) {
   if (out.bConsole) {
     say("No file path provided, outputting to stdout in hex");
+    // Standard output may be a file, now part way into a page, and a write
+    // that starts off a page boundary costs a good deal more. So where it is
+    // a file, each write stops at a page boundary and the rest waits for the
+    // next block.
+    const off_t iAt = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    out.bWholePages = iAt > 0 && iAt % static_cast<off_t>(iPage) != 0;
+    out.iOffset = iAt > 0 ? static_cast<uint64_t>(iAt) : 0;
   } else {
     out.out = openoutput(sOFile);
+  }
+  if (out.bHex) {
+    out.hex = pagealigned(out.sHexStore, 2 * iBlockSize + iPage);
   }
 }
 
 void writeblock(sink& out, const unsigned char* data, size_t n) {
   const int fd = out.bConsole ? STDOUT_FILENO : out.out.fd;
-  if (out.bHex) {
-    writeall(fd, out.hex, encodehex(data, n, out.hex), out.sName);
-  } else {
+  if (!out.bHex) {
     writeall(fd, reinterpret_cast<const char*>(data), n, out.sName);
+    return;
   }
+  const size_t iTotal = out.iHeld + encodehex(data, n, out.hex + out.iHeld);
+  size_t iWrite = iTotal;
+  if (out.bWholePages) {
+    const size_t iPastPage = (out.iOffset + iTotal) % iPage;
+    iWrite = iTotal >= iPastPage ? iTotal - iPastPage : 0;
+  }
+  writeall(fd, out.hex, iWrite, out.sName);
+  out.iOffset += iWrite;
+  out.iHeld = iTotal - iWrite;
+  std::memmove(out.hex, out.hex + iWrite, out.iHeld);
 }
 
 void closesink(sink& out) {
   if (out.bConsole) {
-    writeall(STDOUT_FILENO, "\n", 1, out.sName);
+    out.hex[out.iHeld] = '\n';
+    writeall(STDOUT_FILENO, out.hex, out.iHeld + 1, out.sName);
   } else {
     commitoutput(out.out);
     say("*crypted output has been written to " + out.sName);
@@ -136,7 +162,6 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize) {
   out.bConsole = sOFile.empty();
   out.bHex = out.bConsole || sParsedArgs.at(3) == "true";
   out.sName = out.bConsole ? "standard output" : sOFile;
-  out.hex = out.bHex ? pagealigned(out.sHexStore, 2 * iBlockSize) : nullptr;
   source src = opensource(sParsedArgs.at(0));
   std::string sBlockStore;
   char* block = pagealigned(sBlockStore, iBlockSize);
@@ -153,7 +178,7 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize) {
       xorblock(data, n, keystream + iKeyIndex);
       iKeyIndex = (iKeyIndex + n) % sKey.size();
       if (!bStarted) {
-        opensink(out, sOFile);
+        opensink(out, sOFile, iBlockSize);
       }
       writeblock(out, data, n);
       if (bEnd) {

@@ -6,6 +6,7 @@
 
 #include "cipher/cipher.h"
 #include "cipher/hexkernels.h"
+#include "cipher/xor.h"
 
 namespace {
 
@@ -27,6 +28,19 @@ void xorbench(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(xorbench)->ArgsProduct({{64, 4096, 1 << 20}, {1, 11, 256}});
+
+// The pipeline's inner step: one 128 KiB block in place, in cache.
+void xorblockbench(benchmark::State& state) {
+  std::string sBlock = randombytes(size_t{128} << 10);
+  const std::string sStream = expandkey("0123456789a", sBlock.size());
+  for (auto _ : state) {
+    xorblock(reinterpret_cast<unsigned char*>(sBlock.data()), sBlock.size(),
+             reinterpret_cast<const unsigned char*>(sStream.data()) + 3);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sBlock.size()));
+}
+BENCHMARK(xorblockbench);
 
 void encodebench(benchmark::State& state) {
   const std::string sMessage = randombytes(static_cast<size_t>(state.range(0)));
