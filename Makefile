@@ -34,7 +34,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_TESTS=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target rkxor
+	cmake --build $(BUILD) -j $(JOBS) --target rkxor manpage
 
 # Honours PREFIX and DESTDIR.
 install: build

@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr/local > /dev/null
 root=$work/root/usr/local
 test -x "$root/bin/rkxor"
-test -f "$root/share/man/man1/rkxor.1"
+zcat "$root/share/man/man1/rkxor.1.gz" | grep -q "^.TH RKXOR 1"
 test -f "$root/share/bash-completion/completions/rkxor"
 [ "$(echo hello | "$root/bin/rkxor" --k key | tail -n 1)" = 030015070a ]
 printf 'key' > "$work/key"
