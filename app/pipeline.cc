@@ -10,6 +10,7 @@
 
 #include "app/console.h"
 #include "app/files.h"
+#include "app/output.h"
 #include "cipher/hex.h"
 #include "cipher/xor.h"
 
