@@ -105,7 +105,7 @@ bench:
 	$(call install,$(BENCH_PKGS))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target rkxor kernels_bench
-	$(BUILD)/kernels_bench --benchmark_min_time=0.2
+	$(BUILD)/bench/kernels_bench --benchmark_min_time=0.2
 	python3 bench/compare.py $(BUILD)/rkxor --rounds $(ROUNDS) --svg bench/chart.svg | tee bench/latest.md
 
 clean:
