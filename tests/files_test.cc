@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "fixture.h"
@@ -300,7 +301,11 @@ TEST_F(files, devicesandfifosarewrittendirectly) {
   EXPECT_EQ(result.sOut, refhex(refxor("message", "k")) + confirmation("/dev/stdout"));
 }
 
-TEST_F(files, killedmidwriteleavesthedestinationasitwas) {
+// A run stopped by a signal while it writes its temporary file.
+class stopped : public infolder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(stopped, leavesthedestinationasitwas) {
+  const int iSignal = GetParam();
   writefile(path("out"), "precious");
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   const pid_t pid = startrkxor({"--if", path("fifo"), "--of", path("out"), "--k", "k"});
@@ -308,34 +313,23 @@ TEST_F(files, killedmidwriteleavesthedestinationasitwas) {
   ASSERT_GE(fd, 0);
   const std::string sBlock(1 << 20, 'x');
   ASSERT_EQ(write(fd, sBlock.data(), sBlock.size()), static_cast<ssize_t>(sBlock.size()));
-  // Wait until the tool is writing its temporary file, then kill it.
+  // Wait until the tool is writing its temporary file: the FIFO is still open.
   for (int i = 0; i < 3000 && names().size() < 3; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(names().size(), 3U);
-  kill(pid, SIGKILL);
-  EXPECT_EQ(waitchild(pid), 128 + SIGKILL);
+  kill(pid, iSignal);
+  EXPECT_EQ(waitchild(pid), 128 + iSignal);
   close(fd);
   EXPECT_EQ(readfile(path("out")), "precious");
+  if (iSignal != SIGKILL) {
+    // A signal that can be caught also takes the temporary file away.
+    EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "out"}));
+  }
 }
 
-TEST_F(files, interruptedrunremovesitstemporaryfile) {
-  writefile(path("out"), "precious");
-  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-  const pid_t pid = startrkxor({"--if", path("fifo"), "--of", path("out"), "--k", "k"});
-  const int fd = open(path("fifo").c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  const std::string sBlock(1 << 20, 'x');
-  ASSERT_EQ(write(fd, sBlock.data(), sBlock.size()), static_cast<ssize_t>(sBlock.size()));
-  for (int i = 0; i < 3000 && names().size() < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGTERM);
-  EXPECT_EQ(waitchild(pid), 128 + SIGTERM);
-  close(fd);
-  EXPECT_EQ(readfile(path("out")), "precious");
-  EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "out"}));
-}
+INSTANTIATE_TEST_SUITE_P(files, stopped, ::testing::Values(SIGKILL, SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(strsignal(info.param)); });
 
 TEST_F(files, areaderthatquitsearlyendstherunquietly) {
   writefile(path("in"), std::string(3 << 20, 'a'));
