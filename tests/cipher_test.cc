@@ -72,7 +72,7 @@ TEST(hexify, roundtrips) {
 TEST(xormessage, matchesthebytewisedefinition) {
   for (size_t iKey = 1; iKey <= 40; ++iKey) {
     const std::string sKey = randombytes(iKey, static_cast<unsigned>(1000 + iKey));
-    for (size_t n = 0; n <= 300; n += 1 + n / 8) {
+    for (size_t n = 0; n <= 300; ++n) {
       const std::string sMessage = randombytes(n, static_cast<unsigned>(n));
       EXPECT_EQ(xormessage(sMessage, sKey), refxor(sMessage, sKey)) << iKey << " " << n;
     }
