@@ -147,7 +147,10 @@ outfile openoutput(const std::string& sPath) {
     fail(sPath, errno);
   }
 
-  std::string sTemplate = dirname(out.sDest) + "/." + basename(out.sDest) + ".XXXXXX";
+  // Cut the name so that even a destination whose name is as long as a name
+  // may be still leaves room for the dot and the random suffix.
+  std::string sTemplate =
+      dirname(out.sDest) + "/." + basename(out.sDest).substr(0, 200) + ".XXXXXX";
   const int iTemp = mkostemp(sTemplate.data(), O_CLOEXEC);
   if (iTemp < 0) {
     fail(sPath, errno);

@@ -281,6 +281,20 @@ TEST_F(files, danglinglinkcreatesitstarget) {
   EXPECT_EQ(modeof(path("sub/new")), 0644U);  // the tests run with umask 022
 }
 
+TEST_F(files, oddnames) {
+  const std::string sMessage = randombytes(1000);
+  for (const std::string& sName : {std::string(255, 'n'), std::string("-x \n\t'\"*?$"),
+                                  std::string("\xff\xfe.bin")}) {
+    writefile(path(sName), sMessage);
+    const runresult result =
+        runrkxor({"--if", path(sName), "--of", path(sName), "--ox", "--k", "k"});
+    EXPECT_EQ(result.iStatus, 0) << result.sErr;
+    EXPECT_EQ(readfile(path(sName)), refhex(refxor(sMessage, "k")));
+    EXPECT_EQ(names(), std::vector<std::string>{sName});
+    std::filesystem::remove(path(sName));
+  }
+}
+
 TEST_F(files, devicesandfifosarewrittendirectly) {
   writefile(path("in"), "message");
   runresult result = runrkxor({"--if", path("in"), "--of", "/dev/null", "--k", "k"});
