@@ -198,11 +198,19 @@ TEST_P(badinput, failsandleavestheoutputalone) {
   chmod(path("locked").c_str(), 0);
   writefile(path("out"), "old");
   runoptions options;
+  std::string sBinDir;
   if (c.sInput == "locked" && isroot()) {
-    // Root reads any file: run unprivileged to see the refusal.
+    // Root reads any file: run unprivileged to see the refusal, from a copy
+    // of the tool that the unprivileged user can reach wherever the build is.
     if (getpwnam("nobody") == nullptr) {
       GTEST_SKIP() << "no unprivileged user to run as";
     }
+    char sTemplate[] = "/tmp/rkxor-bin-XXXXXX";
+    ASSERT_NE(mkdtemp(sTemplate), nullptr);
+    sBinDir = sTemplate;
+    chmod(sBinDir.c_str(), 0755);
+    options.sBinary = sBinDir + "/rkxor";
+    std::filesystem::copy_file(rkxorpath(), options.sBinary);
     options.sUser = "nobody";
     chmod(path("out").c_str(), 0666);
   }
@@ -218,6 +226,9 @@ TEST_P(badinput, failsandleavestheoutputalone) {
   std::filesystem::remove(path("out"));
   runrkxor({"--if", path(c.sInput), "--of", path("new"), "--k", "k"}, options);
   EXPECT_FALSE(std::filesystem::exists(path("new")));
+  if (!sBinDir.empty()) {
+    std::filesystem::remove_all(sBinDir);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(files, badinput,

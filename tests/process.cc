@@ -89,7 +89,7 @@ runresult runargv(const std::vector<std::string>& sArgv, const runoptions& optio
 std::string rkxorpath() { return RKXOR_BINARY; }
 
 runresult runrkxor(const std::vector<std::string>& sArgs, const runoptions& options) {
-  std::vector<std::string> sArgv{rkxorpath()};
+  std::vector<std::string> sArgv{options.sBinary.empty() ? rkxorpath() : options.sBinary};
   sArgv.insert(sArgv.end(), sArgs.begin(), sArgs.end());
   return runargv(sArgv, options);
 }

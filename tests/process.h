@@ -15,6 +15,7 @@ struct runoptions {
   std::string sStdout;       // send standard output to this path instead of capturing it
   std::string sDir;          // working folder, if not the test's own
   std::string sUser;         // run as this user (the caller must be root)
+  std::string sBinary;       // run this copy of the tool instead of the one built
 };
 
 runoptions withinput(const std::string& sInput);
