@@ -19,6 +19,10 @@ namespace {
 // Small enough that the block and its hex text stay in the processor's cache.
 constexpr size_t iDefaultBlockSize = size_t{128} << 10;
 
+// The key, repeated, is kept this short so that it stays in the first-level
+// cache while a block streams past it.
+constexpr size_t iKeyStreamSize = size_t{8} << 10;
+
 // The kernel copies to and from page-aligned buffers several times faster.
 constexpr size_t iPage = 4096;
 
@@ -156,8 +160,7 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize) {
   const bool bInputHex = sParsedArgs.at(1) == "true";
   const std::string& sOFile = sParsedArgs.at(2);
   const std::string& sKey = sParsedArgs.at(4);
-  const std::string sStream = expandkey(sKey, iBlockSize);
-  const auto* keystream = reinterpret_cast<const unsigned char*>(sStream.data());
+  const std::string sStream = expandkey(sKey, iKeyStreamSize);
 
   sink out;
   out.bConsole = sOFile.empty();
@@ -176,7 +179,7 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize) {
       if (bInputHex) {
         n = decodeblock(carry, block, n, bEnd, src.sName);
       }
-      xorblock(data, n, keystream + iKeyIndex);
+      xorrepeat(data, n, sStream, sKey.size(), iKeyIndex);
       iKeyIndex = (iKeyIndex + n) % sKey.size();
       if (!bStarted) {
         opensink(out, sOFile, iBlockSize);

@@ -16,15 +16,10 @@ std::string xormessage(std::string sMessage, std::string sKey) {
   if (sMessage.empty()) {
     return sMessage;
   }
-  // Whole copies of the key, so every chunk starts at key position 0.
-  constexpr size_t iChunk = size_t{64} << 10;
+  constexpr size_t iChunk = size_t{8} << 10;
   const std::string sStream = expandkey(sKey, std::min(iChunk, sMessage.size()));
-  const size_t iStep = sStream.size() - sKey.size();
-  auto* data = reinterpret_cast<unsigned char*>(sMessage.data());
-  const auto* keystream = reinterpret_cast<const unsigned char*>(sStream.data());
-  for (size_t i = 0; i < sMessage.size(); i += iStep) {
-    xorblock(data + i, std::min(iStep, sMessage.size() - i), keystream);
-  }
+  xorrepeat(reinterpret_cast<unsigned char*>(sMessage.data()), sMessage.size(), sStream,
+            sKey.size(), 0);
   return sMessage;
 }
 

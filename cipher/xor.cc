@@ -26,3 +26,14 @@ void xorblock(unsigned char* __restrict data, size_t n,
     data[i] ^= keystream[i];
   }
 }
+
+void xorrepeat(unsigned char* data, size_t n, const std::string& sStream, size_t iKeyLength,
+               size_t iKeyIndex) {
+  // The stream holds whole keys, so every step ends where the next one starts
+  // in the key; a short stream stays in the first-level cache.
+  const size_t iStep = sStream.size() - iKeyLength;
+  const auto* keystream = reinterpret_cast<const unsigned char*>(sStream.data()) + iKeyIndex;
+  for (size_t i = 0; i < n; i += iStep) {
+    xorblock(data + i, std::min(iStep, n - i), keystream);
+  }
+}

@@ -11,3 +11,8 @@ std::string expandkey(const std::string& sKey, size_t iLength);
 
 // XORs data[0..n) in place with keystream[0..n).
 void xorblock(unsigned char* data, size_t n, const unsigned char* keystream);
+
+// XORs data[0..n) in place with the repeating key, starting at key position
+// iKeyIndex; sStream is expandkey of that key, iKeyLength bytes long.
+void xorrepeat(unsigned char* data, size_t n, const std::string& sStream, size_t iKeyLength,
+               size_t iKeyIndex);
