@@ -58,14 +58,14 @@ test-plain:
 	$(call install,$(TEST_PKGS))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 test-asan:
 	$(call install,$(TEST_PKGS))
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRKXOR_TESTS=ON -DRKXOR_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 # Each fuzz target for FUZZ_TIME seconds, from a copy of the seed corpus.
 # A crash fails the run and prints the reproducing input.

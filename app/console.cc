@@ -12,12 +12,17 @@ bool isspace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+int iConsoleFd = STDOUT_FILENO;
+
 }  // namespace
 
 void say(const std::string& sLine) {
   const std::string sOut = sLine + '\n';
-  writeall(STDOUT_FILENO, sOut.data(), sOut.size(), "standard output");
+  writeall(iConsoleFd, sOut.data(), sOut.size(),
+           iConsoleFd == STDOUT_FILENO ? "standard output" : "standard error");
 }
+
+void divertconsole() { iConsoleFd = STDERR_FILENO; }
 
 size_t readword(wordreader& reader, char* buf, size_t n) {
   while (!reader.bDone) {

@@ -4,8 +4,13 @@
 #include <cstddef>
 #include <string>
 
-// Writes sLine and a line end to standard output at once.
+// Writes sLine and a line end at once to standard output, or to standard
+// error once divertconsole has been called.
 void say(const std::string& sLine);
+
+// Sends every later console line to standard error, keeping standard output
+// for the data alone.
+void divertconsole();
 
 // Where reading the console word has got to.
 struct wordreader {

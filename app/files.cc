@@ -1,15 +1,102 @@
 #include "app/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
+
+namespace {
+
+unsigned iClosedAtStart = 0;  // bit fd set for each of fd 0-2 closed at start
+
+bool startswith(const std::string& s, const std::string& sPrefix) {
+  return s.compare(0, sPrefix.size(), sPrefix) == 0;
+}
+
+// Returns N when s is a plain decimal number, else -1.
+int number(const std::string& s) {
+  if (s.empty() || s.size() > 9) {
+    return -1;
+  }
+  int n = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') {
+      return -1;
+    }
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// Returns the descriptor sPath spells without following links, or -1.
+int spelleddescriptor(const std::string& sPath) {
+  if (sPath == "/dev/stdin") {
+    return 0;
+  }
+  if (sPath == "/dev/stdout") {
+    return 1;
+  }
+  if (sPath == "/dev/stderr") {
+    return 2;
+  }
+  for (const std::string sPrefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+    if (startswith(sPath, sPrefix)) {
+      return number(sPath.substr(sPrefix.size()));
+    }
+  }
+  const std::string sOwn = "/proc/" + std::to_string(getpid()) + "/fd/";
+  if (startswith(sPath, sOwn)) {
+    return number(sPath.substr(sOwn.size()));
+  }
+  return -1;
+}
+
+std::string parentof(const std::string& sPath) {
+  const size_t iSlash = sPath.rfind('/');
+  if (iSlash == std::string::npos) {
+    return ".";
+  }
+  return iSlash == 0 ? "/" : sPath.substr(0, iSlash);
+}
+
+}  // namespace
 
 void fail(const std::string& sName, int iError) {
   throw std::runtime_error(sName + ": " + std::generic_category().message(iError));
+}
+
+fdowner& fdowner::operator=(fdowner&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+fdowner::~fdowner() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+int fdowner::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void fdowner::close(const std::string& sName) {
+  const int fd = release();
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+    fail(sName, errno);
+  }
 }
 
 void guardstdio() {
@@ -20,33 +107,72 @@ void guardstdio() {
       if (iOpened != fd) {
         std::_Exit(1);
       }
+      iClosedAtStart |= 1U << static_cast<unsigned>(fd);
     }
   }
 }
 
-int openinput(const std::string& sPath) {
-  const int fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    fail(sPath, errno);
+bool closedatstart(int fd) {
+  return fd >= 0 && fd <= 2 && (iClosedAtStart & (1U << static_cast<unsigned>(fd))) != 0;
+}
+
+int descriptorpath(const std::string& sPath, int iDash) {
+  if (sPath == "-") {
+    return iDash;
   }
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Follow links by hand: /dev/stdout is itself a link to /proc/self/fd/1,
+  // and the kernel would reopen the file behind it rather than share it.
+  std::string sAt = sPath;
+  for (int iLinks = 0; iLinks < 40; ++iLinks) {
+    const int fd = spelleddescriptor(sAt);
+    if (fd >= 0) {
+      return fd;
+    }
+    struct stat st {};
+    if (lstat(sAt.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      return -1;
+    }
+    std::vector<char> sTarget(static_cast<size_t>(st.st_size) + 2);
+    const ssize_t iLength = readlink(sAt.c_str(), sTarget.data(), sTarget.size());
+    if (iLength <= 0 || iLength >= static_cast<ssize_t>(sTarget.size())) {
+      return -1;
+    }
+    const std::string sLink(sTarget.data(), static_cast<size_t>(iLength));
+    sAt = sLink[0] == '/' ? sLink : parentof(sAt).append("/").append(sLink);
+  }
+  return -1;
+}
+
+std::string displayname(const std::string& sPath, int iDash) {
+  if (sPath != "-") {
+    return sPath;
+  }
+  return iDash == STDIN_FILENO ? "standard input" : "standard output";
+}
+
+fdowner sharedescriptor(int fd, const std::string& sName) {
+  if (closedatstart(fd)) {
+    fail(sName, EBADF);
+  }
+  const int iCopy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (iCopy < 0) {
+    fail(sName, errno);
+  }
+  return fdowner(iCopy);
+}
+
+fdowner openinput(const std::string& sPath) {
+  const std::string sName = displayname(sPath, STDIN_FILENO);
+  const int iShared = descriptorpath(sPath, STDIN_FILENO);
+  if (iShared >= 0) {
+    return sharedescriptor(iShared, sName);
+  }
+  fdowner fd(open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    fail(sName, errno);
+  }
+  posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
-}
-
-std::string readkeyfile(const std::string& sPath) {
-  const int fd = openinput(sPath);
-  std::string sKey;
-  std::string sBlock(size_t{64} << 10, '\0');
-  try {
-    while (const size_t iGot = readsome(fd, sBlock.data(), sBlock.size(), sPath)) {
-      sKey.append(sBlock, 0, iGot);
-    }
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  closefile(fd, sPath);
-  return sKey;
 }
 
 size_t readsome(int fd, char* buf, size_t n, const std::string& sName) {
@@ -73,6 +199,24 @@ size_t readfull(int fd, char* buf, size_t n, const std::string& sName) {
   return iTotal;
 }
 
+void readat(int fd, char* buf, size_t n, off_t iAt, const std::string& sName) {
+  while (n > 0) {
+    const ssize_t iGot = pread(fd, buf, n, iAt);
+    if (iGot < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      fail(sName, errno);
+    }
+    if (iGot == 0) {
+      throw std::runtime_error(sName + ": the file became shorter while it was read");
+    }
+    buf += iGot;
+    n -= static_cast<size_t>(iGot);
+    iAt += iGot;
+  }
+}
+
 void writeall(int fd, const char* buf, size_t n, const std::string& sName) {
   while (n > 0) {
     const ssize_t iPut = write(fd, buf, n);
@@ -87,8 +231,20 @@ void writeall(int fd, const char* buf, size_t n, const std::string& sName) {
   }
 }
 
-void closefile(int fd, const std::string& sName) {
-  if (close(fd) != 0 && errno != EINTR) {
-    fail(sName, errno);
+void refuseselfcopy(int in, int out, const std::string& sName) {
+  struct stat stIn {};
+  struct stat stOut {};
+  if (fstat(in, &stIn) != 0 || fstat(out, &stOut) != 0 || !S_ISREG(stIn.st_mode) ||
+      !S_ISREG(stOut.st_mode) || stIn.st_dev != stOut.st_dev || stIn.st_ino != stOut.st_ino) {
+    return;
+  }
+  const off_t iIn = lseek(in, 0, SEEK_CUR);
+  if (iIn < 0 || iIn >= stIn.st_size) {
+    return;  // nothing left to read, so nothing written can be read back
+  }
+  const int iFlags = fcntl(out, F_GETFL);
+  const off_t iOut = lseek(out, 0, SEEK_CUR);
+  if ((iFlags >= 0 && (iFlags & O_APPEND) != 0) || iOut < stIn.st_size) {
+    throw std::runtime_error(sName + ": input file is output file");
   }
 }

@@ -3,21 +3,56 @@
 // path (or "standard input"/"standard output") and REASON the system's text.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
 // Throws std::runtime_error "NAME: the system's text for iError".
 [[noreturn]] void fail(const std::string& sName, int iError);
 
+// Owns a descriptor and closes it when it goes out of scope.
+class fdowner {
+ public:
+  fdowner() = default;
+  explicit fdowner(int fd) : fd_(fd) {}
+  fdowner(const fdowner&) = delete;
+  fdowner& operator=(const fdowner&) = delete;
+  fdowner(fdowner&& other) noexcept : fd_(other.release()) {}
+  fdowner& operator=(fdowner&& other) noexcept;
+  ~fdowner();
+  int get() const { return fd_; }
+  // Gives up ownership; returns the descriptor.
+  int release();
+  // Closes now; a failing close is an error, since it may be the first to report a lost write.
+  void close(const std::string& sName);
+
+ private:
+  int fd_ = -1;
+};
+
 // Opens fd 0, 1 and 2 on /dev/null where they are closed, so that no file the
 // tool opens takes their place; a closed output still fails on every write.
+// Remembers which were closed.
 void guardstdio();
 
-// Opens sPath for reading; returns the descriptor.
-int openinput(const std::string& sPath);
+// Returns whether fd (0, 1 or 2) was closed when the run began.
+bool closedatstart(int fd);
 
-// Returns the whole content of sPath, a key: small, and held in memory.
-std::string readkeyfile(const std::string& sPath);
+// Returns the descriptor that sPath names among the tool's own: "-" is
+// iDash, /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N
+// and /proc/PID/fd/N (PID our own), and links to them. Returns -1 otherwise.
+int descriptorpath(const std::string& sPath, int iDash);
+
+// Returns the name errors give for sPath: "standard input"/"standard output" for "-".
+std::string displayname(const std::string& sPath, int iDash);
+
+// Returns a descriptor of our own on the open file behind fd, at its offset;
+// fails with EBADF when fd is closed or was closed when the run began.
+fdowner sharedescriptor(int fd, const std::string& sName);
+
+// Opens sPath for reading ("-" and descriptor paths reach the open file); returns the descriptor.
+fdowner openinput(const std::string& sPath);
 
 // Reads up to n bytes, fewer only at the end of input; returns the count.
 size_t readfull(int fd, char* buf, size_t n, const std::string& sName);
@@ -25,8 +60,13 @@ size_t readfull(int fd, char* buf, size_t n, const std::string& sName);
 // Reads what is there, at most n bytes, waiting for at least one; returns 0 only at the end.
 size_t readsome(int fd, char* buf, size_t n, const std::string& sName);
 
+// Reads exactly n bytes at offset iAt; a file that ends before them is an error.
+void readat(int fd, char* buf, size_t n, off_t iAt, const std::string& sName);
+
 // Writes all n bytes.
 void writeall(int fd, const char* buf, size_t n, const std::string& sName);
 
-// Closes fd; a failing close is an error, since it may be the first to report a lost write.
-void closefile(int fd, const std::string& sName);
+// Fails with "NAME: input file is output file" when writing to out would feed
+// the reading of in: the same regular file, output appending or placed before
+// the input's end, and input left to read (the rule cat follows).
+void refuseselfcopy(int in, int out, const std::string& sName);

@@ -2,6 +2,7 @@
 #include <boost/program_options/errors.hpp>
 #include <csignal>
 #include <exception>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ int main(int argc, char* argv[]) {
   guardstdio();
   // A reader that has gone away ends the run quietly, even if our parent ignored SIGPIPE.
   (void)std::signal(SIGPIPE, SIG_DFL);
+  // A file size limit is then an ordinary write error (EFBIG), reported, the destination untouched.
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   try {
     const std::vector<std::string> sParsedArgs = parseargs(argc, argv);
     cryptio(sParsedArgs);
@@ -36,6 +39,9 @@ int main(int argc, char* argv[]) {
     complain(std::string("rkxor: ") + e.what());
     complain("Try 'rkxor --help' for more information.");
     return iUsageError;
+  } catch (const std::bad_alloc&) {
+    complain("rkxor: out of memory");
+    return iDataError;
   } catch (const std::exception& e) {
     complain(std::string("rkxor: ") + e.what());
     return iDataError;

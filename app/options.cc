@@ -1,19 +1,43 @@
 #include "app/options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/program_options.hpp>
+#include <cerrno>
 #include <sstream>
 #include <stdexcept>
 
 #include "app/console.h"
 #include "app/files.h"
+#include "app/key.h"
+#include "app/output.h"
 #include "cipher/cipher.h"
 
 namespace po = boost::program_options;
 
 namespace {
 
+// Returns the content of the key file fd, at most iKeyMemoryLimit bytes.
+std::string readkey(int fd, const std::string& sName) {
+  std::string sKey;
+  std::string sBlock(size_t{64} << 10, '\0');
+  while (const size_t iGot = readsome(fd, sBlock.data(), sBlock.size(), sName)) {
+    if (sKey.size() + iGot > iKeyMemoryLimit) {
+      throw po::error(sName + ": key longer than 64 MiB");
+    }
+    sKey.append(sBlock, 0, iGot);
+  }
+  return sKey;
+}
+
+struct givenkey {
+  std::string sKey;      // the key in memory
+  std::string sKeyFile;  // or the regular file it is read from as the message streams
+};
+
 // Returns the key given with --k or --kf, decoded when --kx is given; empty when none is.
-std::string givenkey(const po::variables_map& vm) {
+givenkey readgivenkey(const po::variables_map& vm) {
   const bool bText = vm.count("k") != 0;
   const bool bFile = vm.count("kf") != 0;
   const bool bHex = vm.count("kx") != 0;
@@ -24,21 +48,45 @@ std::string givenkey(const po::variables_map& vm) {
     if (bHex) {
       throw po::error("the option '--kx' needs a key given with '--k' or '--kf'");
     }
-    return "";
+    return {};
   }
   const std::string sOption = bText ? "'--k'" : "'--kf'";
-  std::string sKey = bText ? vm["k"].as<std::string>() : readkeyfile(vm["kf"].as<std::string>());
+  givenkey key;
+  if (bText) {
+    key.sKey = vm["k"].as<std::string>();
+  } else {
+    const std::string sPath = vm["kf"].as<std::string>();
+    const std::string sIFile = vm.count("if") != 0 ? vm["if"].as<std::string>() : "";
+    if (descriptorpath(sPath, STDIN_FILENO) == STDIN_FILENO &&
+        (sIFile.empty() || descriptorpath(sIFile, STDIN_FILENO) == STDIN_FILENO)) {
+      throw po::error("the key and the message cannot both be read from standard input");
+    }
+    const std::string sName = displayname(sPath, STDIN_FILENO);
+    fdowner fd = openinput(sPath);
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0) {
+      fail(sName, errno);
+    }
+    const off_t iAt = lseek(fd.get(), 0, SEEK_CUR);
+    if (!bHex && S_ISREG(st.st_mode) && iAt >= 0 &&
+        st.st_size - iAt > static_cast<off_t>(iKeyInMemory)) {
+      key.sKeyFile = sPath;  // long: read window by window, never whole
+      return key;
+    }
+    key.sKey = readkey(fd.get(), sName);
+    fd.close(sName);
+  }
   if (bHex) {
     try {
-      sKey = hexify(sKey, true);
+      key.sKey = hexify(key.sKey, true);
     } catch (const std::invalid_argument& e) {
       throw po::error("the key given with " + sOption + " is not hex text: " + e.what());
     }
   }
-  if (sKey.empty()) {
+  if (key.sKey.empty()) {
     throw po::error("the key given with " + sOption + " is empty");
   }
-  return sKey;
+  return key;
 }
 
 }  // namespace
@@ -74,7 +122,11 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
   po::store(parsed, vm);
   po::notify(vm);
   // The key is settled before anything is written, so that no usage error follows output.
-  const std::string sGivenKey = givenkey(vm);
+  const givenkey given = readgivenkey(vm);
+  // When the data goes to standard output, it goes there alone.
+  if (vm.count("of") != 0 && isstandardoutput(vm["of"].as<std::string>())) {
+    divertconsole();
+  }
 
   if (vm.count("help") != 0) {
     std::ostringstream listing;
@@ -93,11 +145,11 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
   if (vm.count("ox") != 0) {
     sOutputHex = "true";
   }
-  if (!sGivenKey.empty()) {
-    sKey = sGivenKey;
+  if (!given.sKey.empty() || !given.sKeyFile.empty()) {
+    sKey = given.sKey;
   } else {
     sKey = randomkey();
     say("No key provided, using generated key " + sKey);
   }
-  return {sIFile, sInputHex, sOFile, sOutputHex, sKey};
+  return {sIFile, sInputHex, sOFile, sOutputHex, sKey, given.sKeyFile};
 }

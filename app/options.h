@@ -5,8 +5,10 @@
 #include <vector>
 
 // Returns the parsed-argument list {input path, input-is-hex "true"/"false",
-// output path, output-is-hex "true"/"false", key}; an empty path means none.
+// output path, output-is-hex "true"/"false", key, key file}; an empty path
+// means none. The key file is set, and the key empty, for a key too long to
+// hold in memory, read from its regular file as the message streams.
 // Writes the option listing for --help, and announces a generated key when
-// --k is absent. Throws boost::program_options::error for any usage error,
+// no key is given; on standard error when the output is standard output. Throws boost::program_options::error for any usage error,
 // before it writes anything.
 std::vector<std::string> parseargs(int argc, char* argv[]);

@@ -1,7 +1,9 @@
 #include "app/output.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,12 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/files.h"
-
 namespace {
 
-// The temporary file to remove if the run is interrupted. A fixed buffer,
-// since the signal handler may only read memory that is always there.
+// The named temporary file to remove if the run is interrupted. A fixed
+// buffer, since the signal handler may only read memory that is always there.
 std::array<char, 8192> sInterruptTemp{};
 volatile sig_atomic_t bInterruptTemp = 0;
 
@@ -27,10 +27,19 @@ extern "C" void oninterrupt(int iSignal) {
   (void)std::raise(iSignal);
 }
 
+// Every signal whose default action ends the process and that can be caught.
+constexpr std::array iEndingSignals{SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGALRM,
+                                    SIGUSR1, SIGUSR2, SIGPIPE};
+
 void watchtemp(const std::string& sTemp) {
   static bool bInstalled = false;
   if (!bInstalled) {
-    for (const int iSignal : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int iSignal : iEndingSignals) {
+      struct sigaction old {};
+      sigaction(iSignal, nullptr, &old);
+      if (old.sa_handler == SIG_IGN && iSignal != SIGPIPE) {
+        continue;  // ignored by our parent (nohup, a background job): keep it so
+      }
       struct sigaction action {};
       action.sa_handler = oninterrupt;
       sigemptyset(&action.sa_mask);
@@ -38,8 +47,8 @@ void watchtemp(const std::string& sTemp) {
     }
     bInstalled = true;
   }
+  bInterruptTemp = 0;
   if (sTemp.size() < sInterruptTemp.size()) {
-    bInterruptTemp = 0;
     std::memcpy(sInterruptTemp.data(), sTemp.c_str(), sTemp.size() + 1);
     bInterruptTemp = 1;
   }
@@ -66,10 +75,6 @@ mode_t newfilemode() {
   return 0666 & ~iMask;
 }
 
-}  // namespace
-
-namespace {
-
 // Returns where a missing sPath would be created, following links by hand so
 // that a dangling one names the file to create.
 std::string creationpath(const std::string& sPath) {
@@ -90,52 +95,135 @@ std::string creationpath(const std::string& sPath) {
   fail(sPath, ELOOP);
 }
 
+std::string procpath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 // Returns the path the kernel resolved for an open file, or "" where /proc is missing.
 std::string openedpath(int fd) {
   std::vector<char> sTarget(8192);
-  const std::string sLink = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t iLength = readlink(sLink.c_str(), sTarget.data(), sTarget.size());
+  const ssize_t iLength = readlink(procpath(fd).c_str(), sTarget.data(), sTarget.size());
   if (iLength <= 0 || iLength >= static_cast<ssize_t>(sTarget.size()) || sTarget[0] != '/') {
     return "";
   }
   return {sTarget.data(), static_cast<size_t>(iLength)};
 }
 
-bool samefile(const struct stat& a, int fd) {
-  struct stat b {};
-  return fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// Returns a name for a temporary file beside sDest that keeps at most 200
+// bytes of its name, so that even a name as long as a name may be leaves
+// room for the dot and the random suffix.
+std::string tempname(const std::string& sDest) {
+  static constexpr char sLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::array<unsigned char, 8> sRandom{};
+  if (getrandom(sRandom.data(), sRandom.size(), GRND_NONBLOCK) != static_cast<ssize_t>(sRandom.size())) {
+    // Any name will do: a taken one is found by link and another tried.
+    for (size_t i = 0; i < sRandom.size(); ++i) {
+      sRandom[i] = static_cast<unsigned char>((static_cast<unsigned>(getpid()) >> i) + i * 7);
+    }
+  }
+  std::string sName = dirname(sDest) + "/." + basename(sDest).substr(0, 200) + ".";
+  for (const unsigned char c : sRandom) {
+    sName += sLetters[c % (sizeof sLetters - 1)];
+  }
+  return sName;
+}
+
+// Gives the new file what cp -p keeps of the replaced one: owner and group
+// where the kernel allows (our own otherwise), mode, ACLs and extended
+// attributes. Only a failing chmod is an error: the rest is kept where it may.
+void copymetadata(int iOld, const struct stat& st, int iNew, const std::string& sName) {
+  if (fchown(iNew, st.st_uid, st.st_gid) != 0) {
+    (void)fchown(iNew, static_cast<uid_t>(-1), st.st_gid);
+  }
+  if (fchmod(iNew, st.st_mode & 07777) != 0) {
+    fail(sName, errno);
+  }
+  const ssize_t iListSize = flistxattr(iOld, nullptr, 0);
+  if (iListSize <= 0) {
+    return;
+  }
+  std::vector<char> sList(static_cast<size_t>(iListSize));
+  const ssize_t iList = flistxattr(iOld, sList.data(), sList.size());
+  std::vector<char> sValue;
+  for (ssize_t i = 0; i < iList; i += static_cast<ssize_t>(std::strlen(&sList[i])) + 1) {
+    const char* sAttr = &sList[i];
+    const ssize_t iSize = fgetxattr(iOld, sAttr, nullptr, 0);
+    if (iSize < 0) {
+      continue;
+    }
+    sValue.resize(static_cast<size_t>(iSize) + 1);
+    const ssize_t iGot = fgetxattr(iOld, sAttr, sValue.data(), sValue.size());
+    if (iGot >= 0) {
+      (void)fsetxattr(iNew, sAttr, sValue.data(), static_cast<size_t>(iGot), 0);
+    }
+  }
+}
+
+bool canlinkunnamed() {
+  // An unnamed file is linked through /proc; without it, only a named one will do.
+  static const bool bProc = access("/proc/self/fd", X_OK) == 0;
+  return bProc;
+}
+
+// Links the unnamed file fd at sTarget; returns errno, 0 on success.
+int linkunnamed(int fd, const std::string& sTarget) {
+  if (linkat(AT_FDCWD, procpath(fd).c_str(), AT_FDCWD, sTarget.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return errno;
+  }
+  return 0;
 }
 
 }  // namespace
 
-outfile openoutput(const std::string& sPath) {
+outfile::~outfile() { discardoutput(*this); }
+
+bool isstandardoutput(const std::string& sPath) {
+  if (descriptorpath(sPath, STDOUT_FILENO) == STDOUT_FILENO) {
+    return true;
+  }
+  struct stat st {};
+  struct stat stOut {};
+  // A terminal or /dev/null shared with standard output keeps the console as it is.
+  return stat(sPath.c_str(), &st) == 0 && fstat(STDOUT_FILENO, &stOut) == 0 &&
+         !S_ISCHR(st.st_mode) && st.st_dev == stOut.st_dev && st.st_ino == stOut.st_ino &&
+         !closedatstart(STDOUT_FILENO);
+}
+
+fdowner outputdescriptor(const std::string& sPath) {
+  const std::string sName = displayname(sPath, STDOUT_FILENO);
+  const int iShared = descriptorpath(sPath, STDOUT_FILENO);
+  if (iShared >= 0) {
+    return sharedescriptor(iShared, sName);
+  }
+  struct stat st {};
+  struct stat stOut {};
+  if (stat(sPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !closedatstart(STDOUT_FILENO) &&
+      fstat(STDOUT_FILENO, &stOut) == 0 && st.st_dev == stOut.st_dev && st.st_ino == stOut.st_ino) {
+    // Standard output's own file: written through it, at its offset.
+    return sharedescriptor(STDOUT_FILENO, sName);
+  }
+  return {};
+}
+
+outfile openoutput(const std::string& sPath, fdowner direct) {
   outfile out;
-  out.sPath = sPath;
+  out.sName = displayname(sPath, STDOUT_FILENO);
+  if (direct.get() >= 0) {
+    out.fd = std::move(direct);
+    return out;
+  }
   mode_t iMode = newfilemode();
-  // Opening without creating lets the kernel follow every link, /dev/stdout's included.
-  const int fd = open(sPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd >= 0) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-      const int iError = errno;
-      close(fd);
-      fail(sPath, iError);
+  struct stat st {};
+  // Opening without creating lets the kernel follow every link.
+  fdowner old(open(sPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (old.get() >= 0) {
+    if (fstat(old.get(), &st) != 0) {
+      fail(out.sName, errno);
     }
     if (!S_ISREG(st.st_mode)) {
-      out.fd = fd;  // a device, a FIFO or a terminal: written directly
+      out.fd = std::move(old);  // a device, a FIFO or a terminal: written directly
       return out;
     }
-    if (samefile(st, STDOUT_FILENO)) {
-      // The console stream itself: written through it, after what is already there.
-      close(fd);
-      out.fd = dup(STDOUT_FILENO);
-      if (out.fd < 0) {
-        fail(sPath, errno);
-      }
-      return out;
-    }
-    out.sDest = openedpath(fd);
-    close(fd);
+    out.sDest = openedpath(old.get());
     if (out.sDest.empty()) {
       out.sDest = creationpath(sPath);
     }
@@ -144,60 +232,90 @@ outfile openoutput(const std::string& sPath) {
   } else if (errno == ENOENT) {
     out.sDest = creationpath(sPath);
   } else {
-    fail(sPath, errno);
+    fail(out.sName, errno);
   }
 
-  // Cut the name so that even a destination whose name is as long as a name
-  // may be still leaves room for the dot and the random suffix.
-  std::string sTemplate =
-      dirname(out.sDest) + "/." + basename(out.sDest).substr(0, 200) + ".XXXXXX";
-  const int iTemp = mkostemp(sTemplate.data(), O_CLOEXEC);
-  if (iTemp < 0) {
-    fail(sPath, errno);
+  const std::string sFolder = dirname(out.sDest);
+  int iTemp = -1;
+  if (canlinkunnamed()) {
+    iTemp = open(sFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, iMode);
+    out.bUnnamed = iTemp >= 0;
   }
-  out.fd = iTemp;
-  out.sTemp = sTemplate;
-  watchtemp(out.sTemp);
-  if (fchmod(iTemp, iMode) != 0) {
+  if (iTemp < 0 && (!canlinkunnamed() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // This file system has no unnamed files: a named one, removed on any ending we can catch.
+    std::string sTemplate = tempname(out.sDest);
+    sTemplate.replace(sTemplate.size() - 8, 8, "XXXXXX");
+    iTemp = mkostemp(sTemplate.data(), O_CLOEXEC);
+    if (iTemp >= 0) {
+      out.sTemp = sTemplate;
+      watchtemp(out.sTemp);
+    }
+  }
+  if (iTemp < 0) {
+    // A folder we may not write is the folder's fault, not the file's.
     const int iError = errno;
-    discardoutput(out);
-    fail(sPath, iError);
+    fail(iError == ENOENT || iError == ENOTDIR ? out.sName : sFolder, iError);
+  }
+  out.fd = fdowner(iTemp);
+  if (out.bReplaces) {
+    copymetadata(old.get(), st, iTemp, out.sName);
+  } else if (fchmod(iTemp, iMode) != 0) {
+    fail(out.sName, errno);
   }
   return out;
 }
 
 void commitoutput(outfile& out) {
-  if (out.sTemp.empty()) {
-    const int fd = out.fd;
-    out.fd = -1;
-    closefile(fd, out.sPath);
+  if (out.sDest.empty()) {
+    out.fd.close(out.sName);
     return;
   }
-  try {
-    // Replacing a file: its new content must be on disk before the rename, or
-    // a crash could leave neither the old content nor the new.
-    if (out.bReplaces && fsync(out.fd) != 0) {
-      fail(out.sPath, errno);
+  // Replacing a file: its new content must be on disk before the rename, or
+  // a crash could leave neither the old content nor the new.
+  if (out.bReplaces && fsync(out.fd.get()) != 0) {
+    fail(out.sName, errno);
+  }
+  if (out.bUnnamed) {
+    if (!out.bReplaces) {
+      const int iError = linkunnamed(out.fd.get(), out.sDest);
+      if (iError == 0) {
+        out.bUnnamed = false;
+        out.sDest.clear();
+        out.fd.close(out.sName);
+        return;
+      }
+      if (iError != EEXIST) {
+        fail(out.sName, iError);
+      }
+      // Created meanwhile by someone else: replace it, as a rename would.
     }
-    const int fd = out.fd;
-    out.fd = -1;
-    closefile(fd, out.sPath);
-    if (rename(out.sTemp.c_str(), out.sDest.c_str()) != 0) {
-      fail(out.sPath, errno);
+    for (int iTry = 0;; ++iTry) {
+      std::string sTemp = tempname(out.sDest);
+      watchtemp(sTemp);
+      const int iError = linkunnamed(out.fd.get(), sTemp);
+      if (iError == 0) {
+        out.sTemp = std::move(sTemp);
+        break;
+      }
+      unwatchtemp();
+      if (iError != EEXIST || iTry == 100) {
+        fail(iError == EACCES || iError == EPERM || iError == EROFS ? dirname(out.sDest) : out.sName,
+             iError);
+      }
     }
-  } catch (...) {
-    discardoutput(out);
-    throw;
+    out.bUnnamed = false;
+  }
+  out.fd.close(out.sName);
+  if (rename(out.sTemp.c_str(), out.sDest.c_str()) != 0) {
+    fail(out.sName, errno);
   }
   unwatchtemp();
   out.sTemp.clear();
+  out.sDest.clear();
 }
 
 void discardoutput(outfile& out) noexcept {
-  if (out.fd >= 0) {
-    close(out.fd);
-    out.fd = -1;
-  }
+  (void)::close(out.fd.release());
   if (!out.sTemp.empty()) {
     unlink(out.sTemp.c_str());
     unwatchtemp();

@@ -1,26 +1,52 @@
-// Output files written safely: into a temporary file beside the destination,
-// renamed over it only when complete. Errors are thrown as in files.h.
+// Output files written safely: into an unnamed temporary file in the
+// destination's folder, linked into place only when complete, so that the
+// destination is always either its old content or the whole new one.
+// Errors are thrown as in files.h.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 
-// An output being written: a temporary file beside the destination (renamed
-// over it by commitoutput), or the destination itself when that is not a
-// regular file (a device, a FIFO, a terminal).
-struct outfile {
-  int fd = -1;
-  std::string sPath;  // the destination as the user named it
-  std::string sTemp;  // the temporary file, empty when writing directly
-  std::string sDest;  // the file the temporary replaces, links followed
-  bool bReplaces = false;
+#include "app/files.h"
+
+// An output being written. Its destructor abandons an output that was not
+// committed: the temporary file goes, the destination stays as it was.
+class outfile {
+ public:
+  outfile() = default;
+  outfile(const outfile&) = delete;
+  outfile& operator=(const outfile&) = delete;
+  outfile(outfile&& other) noexcept = default;
+  outfile& operator=(outfile&& other) noexcept = default;
+  ~outfile();
+
+  fdowner fd;
+  std::string sName;    // the destination as errors name it
+  std::string sDest;    // the file to create or replace, links followed; empty when written directly
+  std::string sTemp;    // a named temporary file, where the file system has no unnamed ones
+  bool bUnnamed = false;   // fd is an unnamed temporary file awaiting its link
+  bool bReplaces = false;  // sDest exists and is replaced
 };
 
-// Starts writing to sPath.
-outfile openoutput(const std::string& sPath);
+// Returns whether sPath names standard output's own open file: "-",
+// /dev/stdout, /dev/fd/1 and the like, or a path to the same file.
+bool isstandardoutput(const std::string& sPath);
 
-// Makes the output complete: flushes it to disk when it replaces a file, closes it,
-// and renames the temporary file over the destination.
+// Returns the descriptor through which an output to sPath is written as it
+// stands (standard output, another open descriptor, a device, a FIFO), or -1
+// when sPath is a regular file that is created or replaced. Fails for a
+// descriptor that is closed or was closed when the run began.
+fdowner outputdescriptor(const std::string& sPath);
+
+// Starts writing to sPath: through the descriptor outputdescriptor gives, or
+// into a temporary file that carries the replaced file's owner, mode, ACLs
+// and extended attributes.
+outfile openoutput(const std::string& sPath, fdowner direct);
+
+// Makes the output complete: flushes it to disk when it replaces a file, and
+// links it into place (over the destination) or closes the descriptor.
 void commitoutput(outfile& out);
 
-// Abandons the output, removing the temporary file; never throws.
+// Abandons the output, removing any temporary file; never throws.
 void discardoutput(outfile& out) noexcept;

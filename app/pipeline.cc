@@ -10,18 +10,14 @@
 
 #include "app/console.h"
 #include "app/files.h"
+#include "app/key.h"
 #include "app/output.h"
 #include "cipher/hex.h"
-#include "cipher/xor.h"
 
 namespace {
 
 // Small enough that the block and its hex text stay in the processor's cache.
 constexpr size_t iDefaultBlockSize = size_t{128} << 10;
-
-// The key, repeated, is kept this short so that it stays in the first-level
-// cache while a block streams past it.
-constexpr size_t iKeyStreamSize = size_t{8} << 10;
 
 // The kernel copies to and from page-aligned buffers several times faster.
 constexpr size_t iPage = 4096;
@@ -36,7 +32,7 @@ char* pagealigned(std::string& sStore, size_t n) {
 
 struct source {
   bool bConsole = false;
-  int fd = -1;
+  fdowner fd;
   std::string sName;
   wordreader word;
 };
@@ -44,7 +40,8 @@ struct source {
 struct sink {
   bool bConsole = false;
   bool bHex = false;
-  std::string sName;
+  std::string sName;  // as errors name it
+  std::string sPath;  // as the user gave it
   outfile out;
   std::string sHexStore;
   char* hex = nullptr;    // room for one block as hex text, after what is held back
@@ -56,12 +53,11 @@ struct sink {
 source opensource(const std::string& sIFile) {
   source src;
   if (sIFile.empty()) {
-    say("No file path provided, please input message:");
     src.bConsole = true;
     src.sName = "standard input";
   } else {
     src.fd = openinput(sIFile);
-    src.sName = sIFile;
+    src.sName = displayname(sIFile, STDIN_FILENO);
   }
   return src;
 }
@@ -69,7 +65,7 @@ source opensource(const std::string& sIFile) {
 // Reads up to n bytes of the message; fewer only at its end.
 size_t fill(source& src, char* buf, size_t n) {
   if (!src.bConsole) {
-    return readfull(src.fd, buf, n, src.sName);
+    return readfull(src.fd.get(), buf, n, src.sName);
   }
   size_t iTotal = 0;
   while (iTotal < n) {
@@ -82,13 +78,7 @@ size_t fill(source& src, char* buf, size_t n) {
   return iTotal;
 }
 
-void closesource(source& src) {
-  if (src.fd >= 0) {
-    const int fd = src.fd;
-    src.fd = -1;
-    closefile(fd, src.sName);
-  }
-}
+void closesource(source& src) { src.fd.close(src.sName); }
 
 // Decodes a block of hex text in place; returns the number of bytes it spells.
 size_t decodeblock(hexcarry& carry, char* buf, size_t n, bool bEnd, const std::string& sName) {
@@ -104,7 +94,7 @@ size_t decodeblock(hexcarry& carry, char* buf, size_t n, bool bEnd, const std::s
 }
 
 // Starts the output, once the first block has proved the input readable.
-void opensink(sink& out, const std::string& sOFile, size_t iBlockSize) {
+void opensink(sink& out, const std::string& sOFile, fdowner direct, size_t iBlockSize) {
   if (out.bConsole) {
     say("No file path provided, outputting to stdout in hex");
     // Standard output may be a file, now part way into a page, and a write
@@ -115,7 +105,7 @@ void opensink(sink& out, const std::string& sOFile, size_t iBlockSize) {
     out.bWholePages = iAt > 0 && iAt % static_cast<off_t>(iPage) != 0;
     out.iOffset = iAt > 0 ? static_cast<uint64_t>(iAt) : 0;
   } else {
-    out.out = openoutput(sOFile);
+    out.out = openoutput(sOFile, std::move(direct));
   }
   if (out.bHex) {
     out.hex = pagealigned(out.sHexStore, 2 * iBlockSize + iPage);
@@ -123,7 +113,7 @@ void opensink(sink& out, const std::string& sOFile, size_t iBlockSize) {
 }
 
 void writeblock(sink& out, const unsigned char* data, size_t n) {
-  const int fd = out.bConsole ? STDOUT_FILENO : out.out.fd;
+  const int fd = out.bConsole ? STDOUT_FILENO : out.out.fd.get();
   if (!out.bHex) {
     writeall(fd, reinterpret_cast<const char*>(data), n, out.sName);
     return;
@@ -146,7 +136,7 @@ void closesink(sink& out) {
     writeall(STDOUT_FILENO, out.hex, out.iHeld + 1, out.sName);
   } else {
     commitoutput(out.out);
-    say("*crypted output has been written to " + out.sName);
+    say("*crypted output has been written to " + out.sPath);
   }
 }
 
@@ -159,43 +149,46 @@ void cryptio(std::vector<std::string> sParsedArgs) {
 void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize) {
   const bool bInputHex = sParsedArgs.at(1) == "true";
   const std::string& sOFile = sParsedArgs.at(2);
-  const std::string& sKey = sParsedArgs.at(4);
-  const std::string sStream = expandkey(sKey, iKeyStreamSize);
+  const std::string sKeyFile = sParsedArgs.size() > 5 ? sParsedArgs[5] : "";
+  keysource key = sKeyFile.empty() ? memorykey(sParsedArgs.at(4)) : filekey(sKeyFile);
 
   sink out;
   out.bConsole = sOFile.empty();
   out.bHex = out.bConsole || sParsedArgs.at(3) == "true";
-  out.sName = out.bConsole ? "standard output" : sOFile;
+  out.sName = out.bConsole ? "standard output" : displayname(sOFile, STDOUT_FILENO);
+  out.sPath = sOFile;
   source src = opensource(sParsedArgs.at(0));
+  // An output through an open descriptor is written where it stands; refuse
+  // one that would feed the input, before anything is written.
+  fdowner direct = out.bConsole ? fdowner() : outputdescriptor(sOFile);
+  const int iOut = out.bConsole ? STDOUT_FILENO : direct.get();
+  if (iOut >= 0) {
+    refuseselfcopy(src.bConsole ? STDIN_FILENO : src.fd.get(), iOut, src.sName);
+  }
+  if (src.bConsole) {
+    say("No file path provided, please input message:");
+  }
   std::string sBlockStore;
   char* block = pagealigned(sBlockStore, iBlockSize);
   auto* data = reinterpret_cast<unsigned char*>(block);
   hexcarry carry;
-  size_t iKeyIndex = 0;
-  try {
-    for (bool bStarted = false;; bStarted = true) {
-      size_t n = fill(src, block, iBlockSize);
-      const bool bEnd = n < iBlockSize;
-      if (bInputHex) {
-        n = decodeblock(carry, block, n, bEnd, src.sName);
-      }
-      xorrepeat(data, n, sStream, sKey.size(), iKeyIndex);
-      iKeyIndex = (iKeyIndex + n) % sKey.size();
-      if (!bStarted) {
-        opensink(out, sOFile, iBlockSize);
-      }
-      writeblock(out, data, n);
-      if (bEnd) {
-        break;
-      }
+  uint64_t iKeyIndex = 0;
+  for (bool bStarted = false;; bStarted = true) {
+    size_t n = fill(src, block, iBlockSize);
+    const bool bEnd = n < iBlockSize;
+    if (bInputHex) {
+      n = decodeblock(carry, block, n, bEnd, src.sName);
     }
-    closesource(src);
-    closesink(out);
-  } catch (...) {
-    discardoutput(out.out);
-    if (src.fd >= 0) {
-      close(src.fd);
+    applykey(key, data, n, iKeyIndex);
+    iKeyIndex = (iKeyIndex + n) % key.iLength;
+    if (!bStarted) {
+      opensink(out, sOFile, std::move(direct), iBlockSize);
     }
-    throw;
+    writeblock(out, data, n);
+    if (bEnd) {
+      break;
+    }
   }
+  closesource(src);
+  closesink(out);
 }

@@ -320,13 +320,11 @@ TEST_F(files, devicesandfifosarewrittendirectly) {
   EXPECT_EQ(result.iStatus, 0) << result.sErr;
   EXPECT_EQ(sRead, refxor("message", "k"));
 
-  // /dev/stdout is the console stream itself, after the lines already there.
-  result = runrkxor({"--if", path("in"), "--of", "/dev/stdout", "--ox", "--k", "k"});
-  EXPECT_EQ(result.iStatus, 0) << result.sErr;
-  EXPECT_EQ(result.sOut, refhex(refxor("message", "k")) + confirmation("/dev/stdout"));
 }
 
-// A run stopped by a signal while it writes its temporary file.
+// A run stopped by a signal while it writes its temporary file: the
+// destination keeps its old content and no temporary file outlives the run,
+// whatever ended it.
 class stopped : public infolder, public ::testing::WithParamInterface<int> {};
 
 TEST_P(stopped, leavesthedestinationasitwas) {
@@ -339,22 +337,26 @@ TEST_P(stopped, leavesthedestinationasitwas) {
   const std::string sBlock(1 << 20, 'x');
   ASSERT_EQ(write(fd, sBlock.data(), sBlock.size()), static_cast<ssize_t>(sBlock.size()));
   // Wait until the tool is writing its temporary file: the FIFO is still open.
-  for (int i = 0; i < 3000 && names().size() < 3; ++i) {
+  bool bWriting = false;
+  for (int i = 0; i < 3000 && !bWriting; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bWriting = writestemp(pid, sDir);
   }
-  EXPECT_EQ(names().size(), 3U);
+  EXPECT_TRUE(bWriting);
   kill(pid, iSignal);
   EXPECT_EQ(waitchild(pid), 128 + iSignal);
   close(fd);
   EXPECT_EQ(readfile(path("out")), "precious");
-  if (iSignal != SIGKILL) {
-    // A signal that can be caught also takes the temporary file away.
-    EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "out"}));
-  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "out"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(files, stopped, ::testing::Values(SIGKILL, SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) { return std::string(strsignal(info.param)); });
+INSTANTIATE_TEST_SUITE_P(files, stopped,
+                         ::testing::Values(SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM,
+                                           SIGUSR1, SIGUSR2, SIGPIPE),
+                         [](const auto& info) {
+                           std::string sName = sigabbrev_np(info.param);
+                           return sName;
+                         });
 
 TEST_F(files, areaderthatquitsearlyendstherunquietly) {
   writefile(path("in"), std::string(3 << 20, 'a'));

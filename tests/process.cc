@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,7 +76,7 @@ runresult runargv(const std::vector<std::string>& sArgv, const runoptions& optio
     execute(sArgv);
   }
   runresult result;
-  result.iStatus = waitchild(pid);
+  result.iStatus = waitchild(pid, &result.iMaxRssKiB);
   if (options.sStdout.empty() && !options.bCloseStdout) {
     result.sOut = readfile(sOut);
   }
@@ -104,6 +105,8 @@ pid_t startrkxor(const std::vector<std::string>& sArgs) {
     throw std::runtime_error("fork failed");
   }
   if (pid == 0) {
+    const struct rlimit noCore {};
+    setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT and the like leave no core file behind
     redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
     redirect(STDOUT_FILENO, "/dev/null", O_WRONLY);
     redirect(STDERR_FILENO, "/dev/null", O_WRONLY);
@@ -114,14 +117,34 @@ pid_t startrkxor(const std::vector<std::string>& sArgs) {
   return pid;
 }
 
-int waitchild(pid_t pid) {
+int waitchild(pid_t pid, long* iMaxRssKiB) {
   int iStatus = 0;
-  while (waitpid(pid, &iStatus, 0) < 0) {
+  struct rusage usage {};
+  while (wait4(pid, &iStatus, 0, &usage) < 0) {
     if (errno != EINTR) {
       throw std::runtime_error("waitpid failed");
     }
   }
+  if (iMaxRssKiB != nullptr) {
+    *iMaxRssKiB = usage.ru_maxrss;
+  }
   return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+}
+
+bool writestemp(pid_t pid, const std::string& sDir) {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string sTarget = std::filesystem::read_symlink(entry.path(), error).string();
+    if (sTarget.rfind(sDir + "/", 0) != 0) {
+      continue;
+    }
+    const std::string sName = sTarget.substr(sDir.size() + 1);
+    if (sName[0] == '.' || sName.find(" (deleted)") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool isroot() { return geteuid() == 0; }

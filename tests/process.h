@@ -25,6 +25,7 @@ runoptions tofile(const std::string& sInput, const std::string& sStdout);
 
 struct runresult {
   int iStatus = -1;  // the exit status, or 128 + the signal that ended the process
+  long iMaxRssKiB = 0;  // the child's peak resident memory
   std::string sOut;
   std::string sErr;
 };
@@ -41,8 +42,13 @@ runresult runshell(const std::string& sCommand, const runoptions& options = {});
 // Starts rkxor with the given arguments, all three standard streams on /dev/null.
 pid_t startrkxor(const std::vector<std::string>& sArgs);
 
-// Waits for a child; returns its status as runresult::iStatus does.
-int waitchild(pid_t pid);
+// Waits for a child; returns its status as runresult::iStatus does, and
+// its peak resident memory in iMaxRssKiB when that is given.
+int waitchild(pid_t pid, long* iMaxRssKiB = nullptr);
+
+// Returns whether process pid has open a temporary file in sDir: an unnamed
+// one, or a named one whose name starts with a dot.
+bool writestemp(pid_t pid, const std::string& sDir);
 
 // Returns whether the tests run as root.
 bool isroot();

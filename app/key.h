@@ -1,0 +1,38 @@
+// The key as the pipeline applies it: held in memory, or read window by
+// window from a regular file, so that a key as long as the message (a
+// one-time pad) costs no more memory than a short one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/files.h"
+
+// Keys longer than this are read window by window when they are in a regular file.
+constexpr size_t iKeyInMemory = size_t{64} << 10;
+
+// Keys that cannot be read window by window are held in memory up to this size.
+constexpr size_t iKeyMemoryLimit = size_t{64} << 20;
+
+struct keysource {
+  std::string sKey;      // the key, when held in memory
+  std::string sStream;   // a short key repeated, so that it stays in the first-level cache
+  fdowner fd;            // a long key's file, read with pread
+  off_t iBase = 0;       // where the key starts in that file
+  uint64_t iLength = 0;  // the key's length
+  std::string sName;
+  std::string sWindow;   // the key bytes of one block
+};
+
+// Returns a key held in memory; throws std::invalid_argument when it is empty.
+keysource memorykey(std::string sKey);
+
+// Returns the key that is the content of the regular file sPath from its
+// current offset on. Throws "NAME: the key file is empty" for an empty one.
+keysource filekey(const std::string& sPath);
+
+// XORs data[0..n) in place with the key from key position iAt (< its length).
+void applykey(keysource& key, unsigned char* data, size_t n, uint64_t iAt);

@@ -1,0 +1,113 @@
+// Standard streams, open descriptors and "-", run end to end through a shell.
+#include <map>
+
+#include "fixture.h"
+#include "process.h"
+
+namespace {
+
+const std::string sMessage("hello\0world\n", 12);
+const std::string sKey = "k3y";
+const std::string sData = refxor(sMessage, sKey);
+const std::string sNotice = "No file path provided, outputting to stdout in hex\n";
+
+std::string confirmation(const std::string& sPath) {
+  return "*crypted output has been written to " + sPath + "\n";
+}
+
+struct streamcase {
+  const char* sName;
+  std::string sCommand;  // run in the test's folder, which holds "in" (the message)
+  int iStatus;
+  std::string sOut;
+  std::string sErr;
+  std::map<std::string, std::string> sFiles;  // every file in the folder afterwards
+  std::map<std::string, std::string> sBefore = {};  // files made before the run, besides "in"
+};
+
+void PrintTo(const streamcase& c, std::ostream* os) { *os << c.sName; }
+
+class streams : public infolder, public ::testing::WithParamInterface<streamcase> {};
+
+TEST_P(streams, keepthedataexactandthestreamsclean) {
+  const streamcase& c = GetParam();
+  writefile(path("in"), sMessage);
+  for (const auto& [sName, sContent] : c.sBefore) {
+    writefile(path(sName), sContent);
+  }
+  runoptions options;
+  options.sDir = sDir;
+  const runresult result = runshell(c.sCommand, options);
+  EXPECT_EQ(result.iStatus, c.iStatus) << result.sErr;
+  EXPECT_EQ(result.sOut, c.sOut);
+  EXPECT_EQ(result.sErr, c.sErr);
+  std::map<std::string, std::string> sFiles;
+  for (const std::string& sName : names()) {
+    sFiles[sName] = readfile(path(sName));
+  }
+  EXPECT_EQ(sFiles, c.sFiles);
+}
+
+const std::string sRun = "\"$RKXOR\" --k k3y ";
+
+INSTANTIATE_TEST_SUITE_P(
+    streams, streams,
+    ::testing::Values(
+        // "-" and the names of standard output carry the data alone.
+        streamcase{"dashout", sRun + "--if in --of -", 0, sData, confirmation("-"), {{"in", sMessage}}},
+        streamcase{"dashouthex", sRun + "--if in --of - --ox", 0, refhex(sData), confirmation("-"), {{"in", sMessage}}},
+        streamcase{"devstdout", sRun + "--if in --of /dev/stdout", 0, sData, confirmation("/dev/stdout"), {{"in", sMessage}}},
+        streamcase{"devfd1", sRun + "--if in --of /dev/fd/1", 0, sData, confirmation("/dev/fd/1"), {{"in", sMessage}}},
+        streamcase{"procselffd1", sRun + "--if in --of /proc/self/fd/1", 0, sData, confirmation("/proc/self/fd/1"), {{"in", sMessage}}},
+        streamcase{"linktostdout", "ln -s /dev/stdout out && " + sRun + "--if in --of out && rm out", 0, sData,
+                   confirmation("out"), {{"in", sMessage}}},
+        streamcase{"samefileasstdout", sRun + "--if in --of log >>log", 0, "", confirmation("log"),
+                   {{"in", sMessage}, {"log", "old\n" + sData}}, {{"log", "old\n"}}},
+        // "-" as input is the whole of standard input, streamed like a file.
+        streamcase{"dashin", sRun + "--if - --of out <in", 0, confirmation("out"), "", {{"in", sMessage}, {"out", sData}}},
+        streamcase{"dashintoconsole", sRun + "--if - <in", 0, sNotice + refhex(sData) + "\n", "", {{"in", sMessage}}},
+        streamcase{"pipelineroundtrip", "cat in | " + sRun + "--if - --of - | " + sRun + "--if /dev/stdin --of -", 0,
+                   sMessage, confirmation("-") + confirmation("-"), {{"in", sMessage}}},
+        streamcase{"fileneameddash", sRun + "--if ./- --of ./-", 0, confirmation("./-"), "", {{"in", sMessage}, {"-", sData}},
+                   {{"-", sMessage}}},
+        // Other descriptors are written where they stand, in their append mode.
+        streamcase{"stderrappends", sRun + "--if in --of /dev/stderr 2>>log", 0, confirmation("/dev/stderr"), "",
+                   {{"in", sMessage}, {"log", "old\n" + sData}}, {{"log", "old\n"}}},
+        streamcase{"fd3appends", sRun + "--if in --of /dev/fd/3 3>>log", 0, confirmation("/dev/fd/3"), "",
+                   {{"in", sMessage}, {"log", "old\n" + sData}}, {{"log", "old\n"}}},
+        streamcase{"deletedfilebehindfd", "exec 5<>d; rm d; " + sRun + "--if in --of /proc/self/fd/5 && cat /proc/self/fd/5",
+                   0, confirmation("/proc/self/fd/5") + sData, "", {{"in", sMessage}}},
+        streamcase{"ownpidfd", "exec " + sRun + "--if /proc/$$/fd/0 --of /proc/$$/fd/3 <in 3>>log >/dev/null", 0, "", "",
+                   {{"in", sMessage}, {"log", "old\n" + sData}}, {{"log", "old\n"}}},
+        // A descriptor closed when the run began is an error, never /dev/null.
+        streamcase{"closedstderr", sRun + "--if in --of /dev/stderr 2>&-", 1, "", "", {{"in", sMessage}}},
+        streamcase{"closedfd", sRun + "--if in --of /dev/fd/7", 1, "", "rkxor: /dev/fd/7: Bad file descriptor\n", {{"in", sMessage}}},
+        streamcase{"closedstdout", sRun + "--if in --of - >&-", 1, "", "rkxor: standard output: Bad file descriptor\n",
+                   {{"in", sMessage}}},
+        streamcase{"closedstdin", sRun + "--if /dev/stdin --of out <&-", 1, "", "rkxor: /dev/stdin: Bad file descriptor\n",
+                   {{"in", sMessage}}},
+        // Output that would feed the input is refused before anything is written.
+        streamcase{"appendtoinput", sRun + "--if in >>in", 1, "", "rkxor: in: input file is output file\n", {{"in", sMessage}}},
+        streamcase{"appendtoinputdash", sRun + "--if in --of - >>in", 1, "", "rkxor: in: input file is output file\n",
+                   {{"in", sMessage}}},
+        streamcase{"overwriteinput", sRun + "--if in --of /dev/stdout 1<>in", 1, "", "rkxor: in: input file is output file\n",
+                   {{"in", sMessage}}},
+        streamcase{"consolewordfromoutput", sRun + "<in >>in", 1, "", "rkxor: standard input: input file is output file\n",
+                   {{"in", sMessage}}},
+        streamcase{"samepathreplaces", sRun + "--if in --of in", 0, confirmation("in"), "", {{"in", sData}}}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
+TEST_F(infolder, generatedkeyandconfirmationgotostandarderror) {
+  writefile(path("in"), sMessage);
+  runoptions options;
+  options.sDir = sDir;
+  const runresult first = runshell("\"$RKXOR\" --if in --of -", options);
+  ASSERT_EQ(first.iStatus, 0) << first.sErr;
+  const std::string sLead = "No key provided, using generated key ";
+  ASSERT_EQ(first.sErr.substr(0, sLead.size()), sLead);
+  const std::string sGenerated = first.sErr.substr(sLead.size(), 11);
+  EXPECT_EQ(first.sErr, sLead + sGenerated + "\n" + confirmation("-"));
+  EXPECT_EQ(first.sOut, refxor(sMessage, sGenerated));
+}
+
+}  // namespace
