@@ -9,7 +9,7 @@ PREFIX     ?= /usr/local
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 BUILD_PKGS := cmake make g++ libboost-program-options-dev
-TEST_PKGS  := $(BUILD_PKGS) libgtest-dev
+TEST_PKGS  := $(BUILD_PKGS) libgtest-dev strace
 FUZZ_PKGS  := $(BUILD_PKGS) clang libclang-rt-14-dev xxd
 LINT_PKGS  := $(BUILD_PKGS) clang-tidy cppcheck groff-base
 DEB_PKGS   := $(BUILD_PKGS) dpkg-dev

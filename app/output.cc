@@ -265,23 +265,35 @@ outfile openoutput(const std::string& sPath, fdowner direct) {
   return out;
 }
 
-void commitoutput(outfile& out) {
+void finishoutput(outfile& out) {
   if (out.sDest.empty()) {
-    out.fd.close(out.sName);
+    out.fd.close(out.sName);  // written where it stands: nothing is left to do
     return;
   }
   // Replacing a file: its new content must be on disk before the rename, or
   // a crash could leave neither the old content nor the new.
-  if (out.bReplaces && fsync(out.fd.get()) != 0) {
+  if (!out.sDest.empty() && out.bReplaces && fsync(out.fd.get()) != 0) {
     fail(out.sName, errno);
+  }
+}
+
+void commitoutput(outfile& out) {
+  if (out.sDest.empty()) {
+    return;
   }
   if (out.bUnnamed) {
     if (!out.bReplaces) {
       const int iError = linkunnamed(out.fd.get(), out.sDest);
       if (iError == 0) {
         out.bUnnamed = false;
+        try {
+          out.fd.close(out.sName);
+        } catch (...) {
+          // A close that reports a lost write: the new file must not stay.
+          unlink(out.sDest.c_str());
+          throw;
+        }
         out.sDest.clear();
-        out.fd.close(out.sName);
         return;
       }
       if (iError != EEXIST) {
@@ -315,7 +327,10 @@ void commitoutput(outfile& out) {
 }
 
 void discardoutput(outfile& out) noexcept {
-  (void)::close(out.fd.release());
+  const int fd = out.fd.release();
+  if (fd >= 0) {
+    (void)::close(fd);
+  }
   if (!out.sTemp.empty()) {
     unlink(out.sTemp.c_str());
     unwatchtemp();

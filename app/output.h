@@ -44,8 +44,12 @@ fdowner outputdescriptor(const std::string& sPath);
 // and extended attributes.
 outfile openoutput(const std::string& sPath, fdowner direct);
 
-// Makes the output complete: flushes it to disk when it replaces a file, and
-// links it into place (over the destination) or closes the descriptor.
+// Makes the output ready to commit: flushes it to disk when it replaces a
+// file, so that only the link into place is left to fail.
+void finishoutput(outfile& out);
+
+// Makes the output complete: links it into place (over the destination) or
+// closes the descriptor.
 void commitoutput(outfile& out);
 
 // Abandons the output, removing any temporary file; never throws.

@@ -135,8 +135,11 @@ void closesink(sink& out) {
     out.hex[out.iHeld] = '\n';
     writeall(STDOUT_FILENO, out.hex, out.iHeld + 1, out.sName);
   } else {
-    commitoutput(out.out);
+    // Said before the last step, so that a console that cannot take it
+    // leaves the destination as it was; a failing link then follows it.
+    finishoutput(out.out);
     say("*crypted output has been written to " + out.sPath);
+    commitoutput(out.out);
   }
 }
 

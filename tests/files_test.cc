@@ -324,39 +324,94 @@ TEST_F(files, devicesandfifosarewrittendirectly) {
 
 // A run stopped by a signal while it writes its temporary file: the
 // destination keeps its old content and no temporary file outlives the run,
-// whatever ended it.
-class stopped : public infolder, public ::testing::WithParamInterface<int> {};
+// whatever ended it. Where the file system has no unnamed files (shown here
+// by failing that open under strace), a named one is removed on every
+// ending that can be caught.
+struct endingcase {
+  int iSignal;
+  bool bNamedTemp;
+};
+
+class stopped : public infolder, public ::testing::WithParamInterface<endingcase> {};
 
 TEST_P(stopped, leavesthedestinationasitwas) {
-  const int iSignal = GetParam();
+  const auto [iSignal, bNamedTemp] = GetParam();
   writefile(path("out"), "precious");
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-  const pid_t pid = startrkxor({"--if", path("fifo"), "--of", path("out"), "--k", "k"});
+  std::vector<std::string> sWrapper;
+  if (bNamedTemp) {
+    sWrapper = {"strace", "-qq", "-o", "/dev/null", "-P", sDir, "-e", "trace=openat",
+                "-e", "inject=openat:error=EOPNOTSUPP"};
+  }
+  const pid_t pid = startrkxor({"--if", path("fifo"), "--of", path("out"), "--k", "k"}, sWrapper);
   const int fd = open(path("fifo").c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   const std::string sBlock(1 << 20, 'x');
   ASSERT_EQ(write(fd, sBlock.data(), sBlock.size()), static_cast<ssize_t>(sBlock.size()));
   // Wait until the tool is writing its temporary file: the FIFO is still open.
+  pid_t tool = bNamedTemp ? -1 : pid;
   bool bWriting = false;
   for (int i = 0; i < 3000 && !bWriting; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    bWriting = writestemp(pid, sDir);
+    if (tool < 0) {
+      tool = childof(pid);
+    }
+    bWriting = tool > 0 && writestemp(tool, sDir);
   }
-  EXPECT_TRUE(bWriting);
-  kill(pid, iSignal);
+  ASSERT_TRUE(bWriting);
+  if (bNamedTemp) {
+    EXPECT_EQ(names().size(), 3U);  // the named temporary file is there
+  }
+  kill(tool, iSignal);
   EXPECT_EQ(waitchild(pid), 128 + iSignal);
   close(fd);
   EXPECT_EQ(readfile(path("out")), "precious");
   EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "out"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(files, stopped,
-                         ::testing::Values(SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM,
-                                           SIGUSR1, SIGUSR2, SIGPIPE),
-                         [](const auto& info) {
-                           std::string sName = sigabbrev_np(info.param);
-                           return sName;
-                         });
+std::vector<endingcase> endings() {
+  std::vector<endingcase> cases;
+  for (const int iSignal : {SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE}) {
+    cases.push_back({iSignal, false});
+    if (iSignal != SIGKILL) {  // nothing can remove a named file after SIGKILL
+      cases.push_back({iSignal, true});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(files, stopped, ::testing::ValuesIn(endings()), [](const auto& info) {
+  return std::string(sigabbrev_np(info.param.iSignal)) + (info.param.bNamedTemp ? "named" : "");
+});
+
+TEST_F(files, withoutunnamedfilesanamedtemporaryfileisused) {
+  const std::string sMessage = randombytes(300000);
+  writefile(path("in"), sMessage);
+  writefile(path("out"), "old");
+  // LeakSanitizer cannot run under a tracer.
+  const runresult result = runshell("ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -P '" + sDir +
+                                    "' -e trace=openat -e inject=openat:error=EOPNOTSUPP \"$RKXOR\" --if '" +
+                                    path("in") + "' --of '" + path("out") + "' --k k");
+  EXPECT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(readfile(path("out")), refxor(sMessage, "k"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"in", "out"}));
+}
+
+TEST_F(files, afilesizelimitisanordinaryerror) {
+  writefile(path("in"), randombytes(100000));
+  for (const std::string sOut : {"new", "old"}) {
+    if (sOut == "old") {
+      writefile(path("old"), "precious");
+    }
+    const runresult result =
+        runshell("ulimit -f 64; \"$RKXOR\" --if '" + path("in") + "' --of '" + path(sOut) + "' --k k");
+    EXPECT_EQ(result.iStatus, 1);
+    EXPECT_EQ(result.sOut, "");
+    EXPECT_EQ(result.sErr, "rkxor: " + path(sOut) + ": File too large\n");
+  }
+  EXPECT_EQ(readfile(path("old")), "precious");
+  EXPECT_EQ(names(), (std::vector<std::string>{"in", "old"}));
+}
 
 TEST_F(files, areaderthatquitsearlyendstherunquietly) {
   writefile(path("in"), std::string(3 << 20, 'a'));

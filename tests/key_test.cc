@@ -64,3 +64,83 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.sName); });
 
 }  // namespace
+
+namespace {
+
+// Keys too long for a command line: one-time pads, keys from pipes and devices.
+struct longkeycase {
+  const char* sName;
+  std::string sCommand;  // run in the test's folder, which holds "in" (the message) and "key"
+  size_t iKeySize;       // bytes of random key written to "key"
+  bool bHexKey;          // "key" holds the key as hex text
+  int iStatus;
+  std::string sError;    // standard error, when iStatus is not 0
+};
+
+void PrintTo(const longkeycase& c, std::ostream* os) { *os << c.sName; }
+
+class longkeys : public infolder, public ::testing::WithParamInterface<longkeycase> {};
+
+const size_t iMessageSize = 3 << 20;
+
+TEST_P(longkeys, areusedwholeorrefused) {
+  const longkeycase& c = GetParam();
+  const std::string sMessage = randombytes(iMessageSize, 7);
+  const std::string sKey = randombytes(c.iKeySize, 8);
+  writefile(path("in"), sMessage);
+  writefile(path("key"), c.bHexKey ? refhex(sKey) : sKey);
+  runoptions options;
+  options.sDir = sDir;
+  const runresult result = runshell(c.sCommand, options);
+  EXPECT_EQ(result.iStatus, c.iStatus) << result.sErr;
+  if (c.iStatus != 0) {
+    EXPECT_EQ(result.sErr, c.sError);
+    EXPECT_EQ(names(), (std::vector<std::string>{"in", "key"}));
+    return;
+  }
+  EXPECT_EQ(result.sErr, "");
+  EXPECT_TRUE(readfile(path("out")) == refxor(sMessage, sKey)) << "the output differs";
+}
+
+const std::string sTry = "Try 'rkxor --help' for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    keys, longkeys,
+    ::testing::Values(
+        longkeycase{"padasfile", "\"$RKXOR\" --if in --of out --kf key", iMessageSize, false, 0, ""},
+        longkeycase{"padlongerthanmessage", "\"$RKXOR\" --if in --of out --kf key", iMessageSize + 999, false, 0, ""},
+        longkeycase{"longkeyrepeats", "\"$RKXOR\" --if in --of out --kf key", 200001, false, 0, ""},
+        longkeycase{"padonstandardinput", "\"$RKXOR\" --if in --of out --kf - <key", iMessageSize, false, 0, ""},
+        longkeycase{"longkeyfromapipe", "cat key | \"$RKXOR\" --if in --of out --kf -", 300007, false, 0, ""},
+        longkeycase{"longhexkey", "\"$RKXOR\" --if in --of out --kf key --kx", 100003, true, 0, ""},
+        longkeycase{"endlessdevice", "\"$RKXOR\" --if in --of out --kf /dev/zero", 1, false, 2,
+                    "rkxor: /dev/zero: key longer than 64 MiB\n" + sTry},
+        longkeycase{"bothfromstandardinput", "\"$RKXOR\" --of out --kf - <key", 16, false, 2,
+                    "rkxor: the key and the message cannot both be read from standard input\n" + sTry},
+        longkeycase{"bothfromstdinnamed", "\"$RKXOR\" --if - --of out --kf /dev/stdin <key", 16, false, 2,
+                    "rkxor: the key and the message cannot both be read from standard input\n" + sTry}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
+TEST_F(infolder, apadcostsnomorememorythanashortkey) {
+  writefile(path("in"), randombytes(16 << 20, 3));
+  writefile(path("pad"), randombytes(16 << 20, 4));
+  writefile(path("short"), "short key");
+  const runresult pad = runrkxor({"--if", path("in"), "--of", path("out"), "--kf", path("pad")});
+  const runresult shortkey = runrkxor({"--if", path("in"), "--of", path("out"), "--kf", path("short")});
+  ASSERT_EQ(pad.iStatus, 0) << pad.sErr;
+  ASSERT_EQ(shortkey.iStatus, 0) << shortkey.sErr;
+  EXPECT_LT(pad.iMaxRssKiB, shortkey.iMaxRssKiB + 4096);
+}
+
+#ifndef RKXOR_SANITIZED
+TEST_F(infolder, runningoutofmemoryissaidplainly) {
+  // The sanitizers reserve far more address space than this limit allows.
+  const runresult result = runshell("ulimit -v 40000; \"$RKXOR\" --if /dev/null --of '" + path("out") +
+                                    "' --kf /dev/zero");
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sErr, "rkxor: out of memory\n");
+  EXPECT_EQ(names(), std::vector<std::string>{});
+}
+#endif
+
+}  // namespace

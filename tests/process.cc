@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
     argv.push_back(const_cast<char*>(s.c_str()));
   }
   argv.push_back(nullptr);
-  execv(argv[0], argv.data());
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 
@@ -99,7 +100,7 @@ runresult runshell(const std::string& sCommand, const runoptions& options) {
   return runargv({"/bin/sh", "-c", "RKXOR='" + rkxorpath() + "'; " + sCommand}, options);
 }
 
-pid_t startrkxor(const std::vector<std::string>& sArgs) {
+pid_t startrkxor(const std::vector<std::string>& sArgs, const std::vector<std::string>& sWrapper) {
   const pid_t pid = fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
@@ -110,7 +111,8 @@ pid_t startrkxor(const std::vector<std::string>& sArgs) {
     redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
     redirect(STDOUT_FILENO, "/dev/null", O_WRONLY);
     redirect(STDERR_FILENO, "/dev/null", O_WRONLY);
-    std::vector<std::string> sArgv{rkxorpath()};
+    std::vector<std::string> sArgv = sWrapper;
+    sArgv.push_back(rkxorpath());
     sArgv.insert(sArgv.end(), sArgs.begin(), sArgs.end());
     execute(sArgv);
   }
@@ -145,6 +147,13 @@ bool writestemp(pid_t pid, const std::string& sDir) {
     }
   }
   return false;
+}
+
+pid_t childof(pid_t pid) {
+  const std::string sPid = std::to_string(pid);
+  std::ifstream children("/proc/" + sPid + "/task/" + sPid + "/children");
+  pid_t child = -1;
+  return children >> child ? child : -1;
 }
 
 bool isroot() { return geteuid() == 0; }

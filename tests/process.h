@@ -39,8 +39,13 @@ runresult runrkxor(const std::vector<std::string>& sArgs, const runoptions& opti
 // Runs a shell command line, in which "$RKXOR" names the binary, and waits for it.
 runresult runshell(const std::string& sCommand, const runoptions& options = {});
 
-// Starts rkxor with the given arguments, all three standard streams on /dev/null.
-pid_t startrkxor(const std::vector<std::string>& sArgs);
+// Starts rkxor with the given arguments, all three standard streams on
+// /dev/null; under the command sWrapper (strace and its options) when given.
+pid_t startrkxor(const std::vector<std::string>& sArgs,
+                 const std::vector<std::string>& sWrapper = {});
+
+// Returns the first child of process pid, or -1 when it has none yet.
+pid_t childof(pid_t pid);
 
 // Waits for a child; returns its status as runresult::iStatus does, and
 // its peak resident memory in iMaxRssKiB when that is given.

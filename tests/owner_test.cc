@@ -1,0 +1,124 @@
+// What replacing a file keeps of it, and what it cannot.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "fixture.h"
+#include "process.h"
+
+namespace {
+
+// A POSIX access ACL as the kernel stores it: user::rw- user:4242:r-- group::r-- mask::r-- other::---.
+std::string accessacl() {
+  std::string sAcl;
+  auto put = [&](uint32_t iValue, int iBytes) {
+    for (int i = 0; i < iBytes; ++i) {
+      sAcl += static_cast<char>((iValue >> (8 * i)) & 0xff);
+    }
+  };
+  put(2, 4);  // version
+  const uint32_t iNone = 0xffffffff;
+  for (const auto& [iTag, iPerm, iId] : {std::tuple{0x01U, 6U, iNone}, std::tuple{0x02U, 4U, 4242U},
+                                         std::tuple{0x04U, 4U, iNone}, std::tuple{0x10U, 4U, iNone},
+                                         std::tuple{0x20U, 0U, iNone}}) {
+    put(iTag, 2);
+    put(iPerm, 2);
+    put(iId, 4);
+  }
+  return sAcl;
+}
+
+std::string attribute(const std::string& sPath, const char* sName) {
+  std::string sValue(256, '\0');
+  const ssize_t iGot = getxattr(sPath.c_str(), sName, sValue.data(), sValue.size());
+  return iGot < 0 ? "(none)" : sValue.substr(0, static_cast<size_t>(iGot));
+}
+
+struct ownercase {
+  const char* sName;
+  std::vector<std::string> sExtra;  // options besides --if, --of and --k
+};
+
+void PrintTo(const ownercase& c, std::ostream* os) { *os << c.sName; }
+
+class replacing : public infolder, public ::testing::WithParamInterface<ownercase> {};
+
+TEST_P(replacing, keepsowneraclsandattributes) {
+  if (!isroot()) {
+    GTEST_SKIP() << "giving a file to another owner needs root";
+  }
+  writefile(path("in"), "message");
+  writefile(path("out"), "old");
+  const std::string sAcl = accessacl();
+  ASSERT_EQ(chown(path("out").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(path("out").c_str(), 0640), 0);
+  ASSERT_EQ(setxattr(path("out").c_str(), "user.note", "kept", 4, 0), 0);
+  if (setxattr(path("out").c_str(), "system.posix_acl_access", sAcl.data(), sAcl.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no ACLs";
+  }
+  std::vector<std::string> sArgs{"--if", path("in"), "--of", path("out"), "--k", "k"};
+  sArgs.insert(sArgs.end(), GetParam().sExtra.begin(), GetParam().sExtra.end());
+  const runresult result = runrkxor(sArgs);
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  struct stat st {};
+  ASSERT_EQ(stat(path("out").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534U);
+  EXPECT_EQ(st.st_gid, 65534U);
+  EXPECT_EQ(st.st_mode & 07777, 0640U);
+  EXPECT_EQ(attribute(path("out"), "user.note"), "kept");
+  EXPECT_EQ(attribute(path("out"), "system.posix_acl_access"), sAcl);
+  EXPECT_EQ(names(), (std::vector<std::string>{"in", "out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(owner, replacing,
+                         ::testing::Values(ownercase{"raw", {}}, ownercase{"hex", {"--ox"}}),
+                         [](const auto& info) { return std::string(info.param.sName); });
+
+TEST_F(infolder, otherhardlinkskeeptheoldcontent) {
+  writefile(path("in"), "message");
+  writefile(path("out"), "old");
+  ASSERT_EQ(link(path("out").c_str(), path("other").c_str()), 0);
+  const runresult result = runrkxor({"--if", path("in"), "--of", path("out"), "--k", "k"});
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(readfile(path("out")), refxor("message", "k"));
+  EXPECT_EQ(readfile(path("other")), "old");
+}
+
+TEST_F(infolder, afolderthatcannotbewrittenisnamed) {
+  std::filesystem::create_directory(path("ro"));
+  writefile(path("in"), "message");
+  writefile(path("ro/out"), "old");
+  chmod(path("ro/out").c_str(), 0666);
+  chmod(path("in").c_str(), 0644);
+  chmod(path("ro").c_str(), 0555);
+  runoptions options;
+  std::string sBinDir;
+  if (isroot()) {
+    // Root writes any folder: run unprivileged, from a copy it can reach.
+    if (getpwnam("nobody") == nullptr) {
+      GTEST_SKIP() << "no unprivileged user to run as";
+    }
+    char sTemplate[] = "/tmp/rkxor-bin-XXXXXX";
+    ASSERT_NE(mkdtemp(sTemplate), nullptr);
+    sBinDir = sTemplate;
+    chmod(sBinDir.c_str(), 0755);
+    options.sBinary = sBinDir + "/rkxor";
+    std::filesystem::copy_file(rkxorpath(), options.sBinary);
+    options.sUser = "nobody";
+  }
+  for (const std::string sOut : {"ro/out", "ro/new"}) {
+    const runresult result = runrkxor({"--if", path("in"), "--of", path(sOut), "--k", "k"}, options);
+    EXPECT_EQ(result.iStatus, 1);
+    EXPECT_EQ(result.sErr, "rkxor: " + path("ro") + ": Permission denied\n");
+  }
+  EXPECT_EQ(readfile(path("ro/out")), "old");
+  chmod(path("ro").c_str(), 0755);
+  if (!sBinDir.empty()) {
+    std::filesystem::remove_all(sBinDir);
+  }
+}
+
+}  // namespace
