@@ -277,45 +277,62 @@ void finishoutput(outfile& out) {
   }
 }
 
+namespace {
+
+// Links the complete unnamed file at a fresh temporary name beside the
+// destination, to be renamed over it.
+void linktemp(outfile& out) {
+  for (int iTry = 0;; ++iTry) {
+    std::string sTemp = tempname(out.sDest);
+    watchtemp(sTemp);
+    const int iError = linkunnamed(out.fd.get(), sTemp);
+    if (iError == 0) {
+      out.sTemp = std::move(sTemp);
+      out.bUnnamed = false;
+      return;
+    }
+    unwatchtemp();
+    if (iError != EEXIST || iTry == 100) {
+      const bool bFolder = iError == EACCES || iError == EPERM || iError == EROFS;
+      fail(bFolder ? dirname(out.sDest) : out.sName, iError);
+    }
+  }
+}
+
+// Links a new file's complete unnamed file at the destination itself;
+// returns false when a file of that name has appeared meanwhile.
+bool linknew(outfile& out) {
+  const int iError = linkunnamed(out.fd.get(), out.sDest);
+  if (iError == EEXIST) {
+    return false;
+  }
+  if (iError != 0) {
+    fail(out.sName, iError);
+  }
+  out.bUnnamed = false;
+  try {
+    out.fd.close(out.sName);
+  } catch (...) {
+    // A close that reports a lost write: the new file must not stay.
+    unlink(out.sDest.c_str());
+    throw;
+  }
+  out.sDest.clear();
+  return true;
+}
+
+}  // namespace
+
 void commitoutput(outfile& out) {
   if (out.sDest.empty()) {
     return;
   }
   if (out.bUnnamed) {
-    if (!out.bReplaces) {
-      const int iError = linkunnamed(out.fd.get(), out.sDest);
-      if (iError == 0) {
-        out.bUnnamed = false;
-        try {
-          out.fd.close(out.sName);
-        } catch (...) {
-          // A close that reports a lost write: the new file must not stay.
-          unlink(out.sDest.c_str());
-          throw;
-        }
-        out.sDest.clear();
-        return;
-      }
-      if (iError != EEXIST) {
-        fail(out.sName, iError);
-      }
-      // Created meanwhile by someone else: replace it, as a rename would.
+    // Created meanwhile by someone else: replace it, as a rename would.
+    if (!out.bReplaces && linknew(out)) {
+      return;
     }
-    for (int iTry = 0;; ++iTry) {
-      std::string sTemp = tempname(out.sDest);
-      watchtemp(sTemp);
-      const int iError = linkunnamed(out.fd.get(), sTemp);
-      if (iError == 0) {
-        out.sTemp = std::move(sTemp);
-        break;
-      }
-      unwatchtemp();
-      if (iError != EEXIST || iTry == 100) {
-        fail(iError == EACCES || iError == EPERM || iError == EROFS ? dirname(out.sDest) : out.sName,
-             iError);
-      }
-    }
-    out.bUnnamed = false;
+    linktemp(out);
   }
   out.fd.close(out.sName);
   if (rename(out.sTemp.c_str(), out.sDest.c_str()) != 0) {

@@ -176,21 +176,25 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize) {
   auto* data = reinterpret_cast<unsigned char*>(block);
   hexcarry carry;
   uint64_t iKeyIndex = 0;
-  for (bool bStarted = false;; bStarted = true) {
+  // Returns the next block's bytes, transformed in place; bEnd is set at the input's end.
+  auto next = [&](bool& bEnd) {
     size_t n = fill(src, block, iBlockSize);
-    const bool bEnd = n < iBlockSize;
+    bEnd = n < iBlockSize;
     if (bInputHex) {
       n = decodeblock(carry, block, n, bEnd, src.sName);
     }
     applykey(key, data, n, iKeyIndex);
     iKeyIndex = (iKeyIndex + n) % key.iLength;
-    if (!bStarted) {
-      opensink(out, sOFile, std::move(direct), iBlockSize);
-    }
+    return n;
+  };
+  // The first block proves the input readable before any output starts.
+  bool bEnd = false;
+  size_t n = next(bEnd);
+  opensink(out, sOFile, std::move(direct), iBlockSize);
+  writeblock(out, data, n);
+  while (!bEnd) {
+    n = next(bEnd);
     writeblock(out, data, n);
-    if (bEnd) {
-      break;
-    }
   }
   closesource(src);
   closesink(out);
