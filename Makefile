@@ -1,6 +1,7 @@
 # Entry points: make demo, make test, make build, make bench.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 30
 ROUNDS     ?= 10
@@ -25,7 +26,7 @@ define install
 	fi
 endef
 
-.PHONY: all build demo install deb install-check test test-plain test-asan fuzz lint bench deps clean
+.PHONY: all build demo install deb install-check test test-plain test-asan test-tsan fuzz lint bench deps clean
 
 all: build
 
@@ -52,20 +53,28 @@ install-check: deb
 demo: build
 	@sh scripts/demo.sh $(BUILD)/rkxor
 
-test: test-plain test-asan
+test: test-plain test-asan test-tsan
 
 test-plain:
 	$(call install,$(TEST_PKGS))
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_TESTS=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_TESTS=ON -DRKXOR_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 test-asan:
 	$(call install,$(TEST_PKGS))
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRKXOR_TESTS=ON -DRKXOR_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRKXOR_TESTS=ON -DRKXOR_SANITIZE=ON -DRKXOR_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --timeout 600 -j $(JOBS)
+
+# The threaded pipeline under ThreadSanitizer.
+test-tsan:
+	$(call install,$(TEST_PKGS))
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRKXOR_TESTS=ON -DRKXOR_TSAN=ON -DRKXOR_WERROR=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 # Each fuzz target for FUZZ_TIME seconds, from a copy of the seed corpus.
 # A crash fails the run and prints the reproducing input.
@@ -73,8 +82,8 @@ fuzz:
 	$(call install,$(FUZZ_PKGS))
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DRKXOR_FUZZ=ON -DRKXOR_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target hex_fuzz blocks_fuzz
-	@for t in hex blocks; do \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target hex_fuzz blocks_fuzz pipeline_fuzz
+	@for t in hex blocks pipeline; do \
 	  rm -rf $(FUZZ_BUILD)/corpus-$$t $(FUZZ_BUILD)/crash-$$t; \
 	  mkdir -p $(FUZZ_BUILD)/corpus-$$t $(FUZZ_BUILD)/crash-$$t; \
 	  cp tests/fuzz/corpus/$$t/* $(FUZZ_BUILD)/corpus-$$t/; \
@@ -109,4 +118,4 @@ bench:
 	python3 bench/compare.py $(BUILD)/rkxor --rounds $(ROUNDS) --svg bench/chart.svg | tee bench/latest.md
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

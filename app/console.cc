@@ -24,8 +24,12 @@ void say(const std::string& sLine) {
 
 void divertconsole() { iConsoleFd = STDERR_FILENO; }
 
-size_t readword(wordreader& reader, char* buf, size_t n) {
+size_t readword(wordreader& reader, char* buf, size_t n, int iStopFd) {
   while (!reader.bDone) {
+    if (iStopFd >= 0 && !waitreadable(STDIN_FILENO, iStopFd, "standard input")) {
+      reader.bStopped = true;
+      return 0;
+    }
     const size_t iGot = readsome(STDIN_FILENO, buf, n, "standard input");
     if (iGot == 0) {
       reader.bDone = true;

@@ -16,10 +16,12 @@ void divertconsole();
 struct wordreader {
   bool bStarted = false;  // the word's first byte has been seen
   bool bDone = false;     // white space or the end of input has ended it
+  bool bStopped = false;  // reading gave up, the run being stopped
 };
 
 // Reads the next bytes of the word on standard input into buf (at most n):
 // leading white space is skipped and reading stops before the white space
 // that ends the word, which stays unread where standard input can seek.
-// Returns the count, 0 only once the word is complete.
-size_t readword(wordreader& reader, char* buf, size_t n);
+// Returns the count, 0 only once the word is complete. With iStopFd, gives
+// up before a read once iStopFd is readable: returns 0 and sets bStopped.
+size_t readword(wordreader& reader, char* buf, size_t n, int iStopFd = -1);

@@ -1,9 +1,11 @@
 #include "app/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -197,6 +199,24 @@ size_t readfull(int fd, char* buf, size_t n, const std::string& sName) {
     iTotal += iGot;
   }
   return iTotal;
+}
+
+bool waitreadable(int fd, int iStopFd, const std::string& sName) {
+  std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {iStopFd, POLLIN, 0}}};
+  for (;;) {
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      fail(sName, errno);
+    }
+    if (fds[1].revents != 0) {
+      return false;
+    }
+    if (fds[0].revents != 0) {
+      return true;  // data, the end, or an error that the read will report
+    }
+  }
 }
 
 void readat(int fd, char* buf, size_t n, off_t iAt, const std::string& sName) {

@@ -60,6 +60,10 @@ size_t readfull(int fd, char* buf, size_t n, const std::string& sName);
 // Reads what is there, at most n bytes, waiting for at least one; returns 0 only at the end.
 size_t readsome(int fd, char* buf, size_t n, const std::string& sName);
 
+// Waits until fd has something to read; returns false, having read nothing,
+// once iStopFd becomes readable first.
+bool waitreadable(int fd, int iStopFd, const std::string& sName);
+
 // Reads exactly n bytes at offset iAt; a file that ends before them is an error.
 void readat(int fd, char* buf, size_t n, off_t iAt, const std::string& sName);
 

@@ -4,143 +4,163 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include "app/console.h"
+#include "app/crew.h"
 #include "app/files.h"
 #include "app/key.h"
 #include "app/output.h"
+#include "app/sink.h"
+#include "app/source.h"
 #include "cipher/hex.h"
 
 namespace {
 
-// Small enough that the block and its hex text stay in the processor's cache.
-constexpr size_t iDefaultBlockSize = size_t{128} << 10;
+// Large enough that the system calls cost little, small enough that a few
+// blocks in flight stay in the processor's cache.
+constexpr size_t iDefaultBlockSize = size_t{256} << 10;
 
-// The kernel copies to and from page-aligned buffers several times faster.
+// Blocks in flight between the threads: as many as fit this budget, 4 to 8.
+constexpr size_t iRingBudget = size_t{3} << 20;
+
+// Inputs of this many blocks or fewer run on one thread: starting threads costs more.
+constexpr int64_t iSmallInput = 4;
+
 constexpr size_t iPage = 4096;
 
-// Returns room for n bytes in sStore, starting at a page boundary.
-char* pagealigned(std::string& sStore, size_t n) {
-  sStore.assign(n + iPage, '\0');
-  void* p = sStore.data();
-  size_t iSpace = sStore.size();
-  return static_cast<char*>(std::align(iPage, n, p, iSpace));
-}
+// A block on its way: the bytes read, then transformed, then written.
+struct slot {
+  char* in = nullptr;   // the block as read, transformed in place
+  char* hex = nullptr;  // its hex text, where the output is hex
+  size_t n = 0;         // bytes read
+  bool bEnd = false;    // the message's last block
+  const char* out = nullptr;
+  size_t iOut = 0;      // bytes to write
+};
 
-struct source {
-  bool bConsole = false;
-  fdowner fd;
+// The block transform: hex decode, XOR, hex encode.
+struct transform {
+  bool bInputHex = false;
+  bool bOutputHex = false;
+  hexcarry carry;
+  keysource* key = nullptr;
+  uint64_t iKeyIndex = 0;
   std::string sName;
-  wordreader word;
 };
 
-struct sink {
-  bool bConsole = false;
-  bool bHex = false;
-  std::string sName;  // as errors name it
-  std::string sPath;  // as the user gave it
-  outfile out;
-  std::string sHexStore;
-  char* hex = nullptr;    // room for one block as hex text, after what is held back
-  bool bWholePages = false;  // hold back bytes so that writes end on page boundaries
-  uint64_t iOffset = 0;      // where standard output stands in its file
-  size_t iHeld = 0;          // bytes held back at the start of hex
-};
-
-source opensource(const std::string& sIFile) {
-  source src;
-  if (sIFile.empty()) {
-    src.bConsole = true;
-    src.sName = "standard input";
-  } else {
-    src.fd = openinput(sIFile);
-    src.sName = displayname(sIFile, STDIN_FILENO);
-  }
-  return src;
-}
-
-// Reads up to n bytes of the message; fewer only at its end.
-size_t fill(source& src, char* buf, size_t n) {
-  if (!src.bConsole) {
-    return readfull(src.fd.get(), buf, n, src.sName);
-  }
-  size_t iTotal = 0;
-  while (iTotal < n) {
-    const size_t iGot = readword(src.word, buf + iTotal, n - iTotal);
-    if (iGot == 0) {
-      break;
+void apply(transform& t, slot& s) {
+  size_t n = s.n;
+  if (t.bInputHex) {
+    try {
+      n = decodehex(t.carry, s.in, n, reinterpret_cast<unsigned char*>(s.in));
+      if (s.bEnd) {
+        finishhex(t.carry);
+      }
+    } catch (const std::invalid_argument& e) {
+      throw std::runtime_error(t.sName + ": " + e.what());
     }
-    iTotal += iGot;
   }
-  return iTotal;
+  auto* data = reinterpret_cast<unsigned char*>(s.in);
+  applykey(*t.key, data, n, t.iKeyIndex);
+  t.iKeyIndex = (t.iKeyIndex + n) % t.key->iLength;
+  if (t.bOutputHex) {
+    s.out = s.hex;
+    s.iOut = encodehex(data, n, s.hex);
+  } else {
+    s.out = s.in;
+    s.iOut = n;
+  }
 }
 
-void closesource(source& src) { src.fd.close(src.sName); }
+// Page-aligned room for the slots: the kernel copies to and from aligned
+// buffers several times faster.
+struct slots {
+  std::unique_ptr<char[]> store;
+  std::vector<slot> all;
+};
 
-// Decodes a block of hex text in place; returns the number of bytes it spells.
-size_t decodeblock(hexcarry& carry, char* buf, size_t n, bool bEnd, const std::string& sName) {
+slots makeslots(int iCount, size_t iBlockSize, bool bHex) {
+  const size_t iIn = (iBlockSize + iPage - 1) / iPage * iPage;
+  const size_t iHex = bHex ? (2 * iBlockSize + iPage - 1) / iPage * iPage : 0;
+  slots s;
+  const size_t iCount64 = static_cast<size_t>(iCount);
+  s.store = std::make_unique<char[]>(iCount64 * (iIn + iHex) + iPage);
+  char* p = s.store.get();
+  p += (iPage - reinterpret_cast<uintptr_t>(p) % iPage) % iPage;
+  for (size_t i = 0; i < iCount64; ++i) {
+    slot one;
+    one.in = p;
+    one.hex = bHex ? p + iIn : nullptr;
+    p += iIn + iHex;
+    s.all.push_back(one);
+  }
+  return s;
+}
+
+// Reads, transforms and writes the rest of the message on iThreads threads:
+// a reader, a transformer when iThreads is 3, and this thread writing.
+void runthreaded(source& src, transform& t, sink& out, slots& ring, size_t iBlockSize,
+                 unsigned iThreads) {
+  crewstate state;
+  handoff free(state);
+  handoff read(state);
+  handoff done(state);
+  crew threads(state, {&free, &read, &done});
+  for (int i = 0; i < static_cast<int>(ring.all.size()); ++i) {
+    free.put(i);
+  }
+  threads.start([&] {
+    for (;;) {
+      slot& s = ring.all[static_cast<size_t>(free.take())];
+      s.n = fill(src, s.in, iBlockSize, state.stopfd());
+      // Once handed on, the slot is the next stage's: read nothing of it after.
+      const bool bEnd = s.bEnd = s.n < iBlockSize;
+      read.put(static_cast<int>(&s - ring.all.data()));
+      if (bEnd) {
+        return;
+      }
+    }
+  });
+  handoff& ready = iThreads >= 3 ? done : read;
+  if (iThreads >= 3) {
+    threads.start([&] {
+      for (;;) {
+        const int i = read.take();
+        slot& s = ring.all[static_cast<size_t>(i)];
+        apply(t, s);
+        const bool bEnd = s.bEnd;
+        done.put(i);
+        if (bEnd) {
+          return;
+        }
+      }
+    });
+  }
   try {
-    n = decodehex(carry, buf, n, reinterpret_cast<unsigned char*>(buf));
-    if (bEnd) {
-      finishhex(carry);
+    for (;;) {
+      const int i = ready.take();
+      slot& s = ring.all[static_cast<size_t>(i)];
+      if (iThreads < 3) {
+        apply(t, s);
+      }
+      writeout(out, s.out, s.iOut);
+      if (s.bEnd) {
+        break;
+      }
+      free.put(i);
     }
-    return n;
-  } catch (const std::invalid_argument& e) {
-    throw std::runtime_error(sName + ": " + e.what());
+  } catch (const stopped&) {
+    threads.finish();
+    state.rethrow();  // the stage that stopped the run
+    throw std::logic_error("the pipeline stopped with no error");
+  } catch (...) {
+    state.fail(std::current_exception());
+    threads.finish();
+    state.rethrow();  // the first error, which may be another stage's
   }
-}
-
-// Starts the output, once the first block has proved the input readable.
-void opensink(sink& out, const std::string& sOFile, fdowner direct, size_t iBlockSize) {
-  if (out.bConsole) {
-    say("No file path provided, outputting to stdout in hex");
-    // Standard output may be a file, now part way into a page, and a write
-    // that starts off a page boundary costs a good deal more. So where it is
-    // a file, each write stops at a page boundary and the rest waits for the
-    // next block.
-    const off_t iAt = lseek(STDOUT_FILENO, 0, SEEK_CUR);
-    out.bWholePages = iAt > 0 && iAt % static_cast<off_t>(iPage) != 0;
-    out.iOffset = iAt > 0 ? static_cast<uint64_t>(iAt) : 0;
-  } else {
-    out.out = openoutput(sOFile, std::move(direct));
-  }
-  if (out.bHex) {
-    out.hex = pagealigned(out.sHexStore, 2 * iBlockSize + iPage);
-  }
-}
-
-void writeblock(sink& out, const unsigned char* data, size_t n) {
-  const int fd = out.bConsole ? STDOUT_FILENO : out.out.fd.get();
-  if (!out.bHex) {
-    writeall(fd, reinterpret_cast<const char*>(data), n, out.sName);
-    return;
-  }
-  const size_t iTotal = out.iHeld + encodehex(data, n, out.hex + out.iHeld);
-  size_t iWrite = iTotal;
-  if (out.bWholePages) {
-    const size_t iPastPage = (out.iOffset + iTotal) % iPage;
-    iWrite = iTotal >= iPastPage ? iTotal - iPastPage : 0;
-  }
-  writeall(fd, out.hex, iWrite, out.sName);
-  out.iOffset += iWrite;
-  out.iHeld = iTotal - iWrite;
-  std::memmove(out.hex, out.hex + iWrite, out.iHeld);
-}
-
-void closesink(sink& out) {
-  if (out.bConsole) {
-    out.hex[out.iHeld] = '\n';
-    writeall(STDOUT_FILENO, out.hex, out.iHeld + 1, out.sName);
-  } else {
-    // Said before the last step, so that a console that cannot take it
-    // leaves the destination as it was; a failing link then follows it.
-    finishoutput(out.out);
-    say("*crypted output has been written to " + out.sPath);
-    commitoutput(out.out);
-  }
+  threads.finish();
 }
 
 }  // namespace
@@ -149,8 +169,7 @@ void cryptio(std::vector<std::string> sParsedArgs) {
   cryptblocks(std::move(sParsedArgs), iDefaultBlockSize);
 }
 
-void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize) {
-  const bool bInputHex = sParsedArgs.at(1) == "true";
+void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsigned iThreads) {
   const std::string& sOFile = sParsedArgs.at(2);
   const std::string sKeyFile = sParsedArgs.size() > 5 ? sParsedArgs[5] : "";
   keysource key = sKeyFile.empty() ? memorykey(sParsedArgs.at(4)) : filekey(sKeyFile);
@@ -166,35 +185,48 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize) {
   fdowner direct = out.bConsole ? fdowner() : outputdescriptor(sOFile);
   const int iOut = out.bConsole ? STDOUT_FILENO : direct.get();
   if (iOut >= 0) {
-    refuseselfcopy(src.bConsole ? STDIN_FILENO : src.fd.get(), iOut, src.sName);
+    refuseselfcopy(sourcefd(src), iOut, src.sName);
   }
   if (src.bConsole) {
     say("No file path provided, please input message:");
   }
-  std::string sBlockStore;
-  char* block = pagealigned(sBlockStore, iBlockSize);
-  auto* data = reinterpret_cast<unsigned char*>(block);
-  hexcarry carry;
-  uint64_t iKeyIndex = 0;
-  // Returns the next block's bytes, transformed in place; bEnd is set at the input's end.
-  auto next = [&](bool& bEnd) {
-    size_t n = fill(src, block, iBlockSize);
-    bEnd = n < iBlockSize;
-    if (bInputHex) {
-      n = decodeblock(carry, block, n, bEnd, src.sName);
-    }
-    applykey(key, data, n, iKeyIndex);
-    iKeyIndex = (iKeyIndex + n) % key.iLength;
-    return n;
-  };
+
+  transform t;
+  t.bInputHex = sParsedArgs.at(1) == "true";
+  t.bOutputHex = out.bHex;
+  t.key = &key;
+  t.sName = src.sName;
+  int64_t iExpected = src.iSize;
+  if (iExpected >= 0 && t.bInputHex) {
+    iExpected = (iExpected + 1) / 2;
+  }
+  if (iExpected >= 0 && out.bHex) {
+    iExpected *= 2;
+  }
+  if (iThreads == 0) {
+    const bool bSmall = src.iSize >= 0 && src.iSize <= iSmallInput * static_cast<int64_t>(iBlockSize);
+    iThreads = bSmall ? 1 : std::min(processors(), 3U);
+  }
+  const size_t iSlotSize = iBlockSize * (out.bHex ? 3 : 1);
+  const int iSlots = static_cast<int>(std::clamp<size_t>(iRingBudget / iSlotSize, 4, 8));
+  slots ring = makeslots(iThreads > 1 ? iSlots : 1, iBlockSize, out.bHex);
+
   // The first block proves the input readable before any output starts.
-  bool bEnd = false;
-  size_t n = next(bEnd);
-  opensink(out, sOFile, std::move(direct), iBlockSize);
-  writeblock(out, data, n);
-  while (!bEnd) {
-    n = next(bEnd);
-    writeblock(out, data, n);
+  slot& first = ring.all[0];
+  first.n = fill(src, first.in, iBlockSize);
+  first.bEnd = first.n < iBlockSize;
+  apply(t, first);
+  opensink(out, sOFile, std::move(direct), iExpected, sourcefd(src), iBlockSize);
+  writeout(out, first.out, first.iOut);
+  if (!first.bEnd && iThreads > 1) {
+    runthreaded(src, t, out, ring, iBlockSize, iThreads);
+  } else {
+    for (bool bEnd = first.bEnd; !bEnd;) {
+      first.n = fill(src, first.in, iBlockSize);
+      bEnd = first.bEnd = first.n < iBlockSize;
+      apply(t, first);
+      writeout(out, first.out, first.iOut);
+    }
   }
   closesource(src);
   closesink(out);

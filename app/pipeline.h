@@ -9,10 +9,12 @@
 // the message from the named file or as one word from standard input, decodes
 // it from hex text when asked, XORs it with the key and writes it to the named
 // file (raw, or hex text when asked) or to standard output as one hex line.
-// Announces each choice on standard output. Throws std::runtime_error
+// Announces each choice on the console. Throws std::runtime_error
 // "NAME: REASON" for unreadable input, bad hex text or a failed write; an
 // output file is then left as it was.
 void cryptio(std::vector<std::string> sParsedArgs);
 
-// cryptio reading iBlockSize bytes at a time; the result never depends on it.
-void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize);
+// cryptio reading iBlockSize bytes at a time, on iThreads threads (1 to 3; 0
+// chooses by the processors and the input's size); the result never depends
+// on either.
+void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsigned iThreads = 0);

@@ -2,11 +2,12 @@
 """Whole-process comparison of rkxor with the tools people use instead.
 
 Makes its own test files, runs every tool on the same files interleaved over
-several rounds, and prints a Markdown table of median wall times, ratios and
-peak resident memory (as /usr/bin/time reports it). Writes an SVG chart with gnuplot when it is
-installed. Removes its files when done.
+several rounds, and prints a Markdown table of median wall times, ratios to
+each work's anchor (the first tool listed) and peak resident memory (as
+/usr/bin/time reports it), then the targets. Writes an SVG chart with gnuplot
+when it is installed. Removes its files when done.
 
-usage: compare.py RKXOR [--rounds N] [--svg FILE] [--scale F]
+usage: compare.py RKXOR [--rounds N] [--small-rounds N] [--svg FILE] [--scale F]
 """
 import argparse
 import os
@@ -52,100 +53,136 @@ def run(argv, stdout_path, rss_path):
         return seconds, int(f.read().split()[-1])
 
 
-def makefiles(work, scale):
-    """Writes the inputs: random bytes, and the hex text of half of them."""
-    sizes = {"raw": int(1024 * MIB * scale), "half": int(256 * MIB * scale)}
-    paths = {}
-    for name, size in sizes.items():
-        path = os.path.join(work, name + ".bin")
-        with open("/dev/urandom", "rb") as src, open(path, "wb") as dst:
-            left = size
-            while left:
-                chunk = src.read(min(left, 8 * MIB))
-                dst.write(chunk)
-                left -= len(chunk)
-        paths[name] = path
-    paths["hex"] = os.path.join(work, "half.hex")
-    with open(paths["half"], "rb") as src, open(paths["hex"], "w") as dst:
+def writerandom(path, size):
+    with open("/dev/urandom", "rb") as src, open(path, "wb") as dst:
+        left = size
+        while left:
+            chunk = src.read(min(left, 8 * MIB))
+            dst.write(chunk)
+            left -= len(chunk)
+
+
+def makefiles(work, size, tag):
+    """Writes the inputs of one size: random bytes, and hex text as long (of half as many bytes)."""
+    p = {}
+    p["raw"] = os.path.join(work, f"raw{tag}.bin")
+    writerandom(p["raw"], size)
+    p["half"] = os.path.join(work, f"half{tag}.bin")
+    with open(p["raw"], "rb") as src, open(p["half"], "wb") as dst:
+        dst.write(src.read(size // 2))
+    p["hex"] = os.path.join(work, f"half{tag}.hex")
+    p["upper"] = os.path.join(work, f"upper{tag}.hex")  # basenc reads only upper-case base16
+    with open(p["half"], "rb") as src, open(p["hex"], "w") as dst, open(p["upper"], "w") as up:
         while chunk := src.read(8 * MIB):
             dst.write(chunk.hex())
-    paths["small"] = os.path.join(work, "small.bin")
-    with open(paths["small"], "wb") as dst:
-        dst.write(os.urandom(100))
-    return paths
+            up.write(chunk.hex().upper())
+    return p
 
 
-def works(rkxor, p, out):
-    """Each work: (name, [(tool, argv, stdout path or None)])."""
+def works(rkxor, p, out, label, full):
+    """Each work: (name, [(tool, argv, stdout path or None)], whether out exists before each run).
+    The first tool is the work's anchor. The slowest peers run only when full is set."""
     aes = ["openssl", "enc", "-aes-128-ctr", "-K", "00" * 16, "-iv", "00" * 16, "-nosalt"]
-    return [
-        ("raw XOR, 1 GiB file to file", [
-            ("cat", ["cat", p["raw"]], out),
-            ("dd bs=128K", ["dd", "if=" + p["raw"], "of=" + out, "bs=128K", "status=none"], None),
-            ("rkxor", [rkxor, "--if", p["raw"], "--of", out, "--k", KEY], None),
-            ("openssl aes-128-ctr", aes + ["-in", p["raw"], "-out", out], None),
-            ("python XOR", [sys.executable, "-c", PYXOR, p["raw"], out, KEY], None),
-        ]),
-        ("hex output, 256 MiB to 512 MiB", [
-            ("cat (512 MiB)", ["cat", p["hex"]], out),
-            ("rkxor --ox", [rkxor, "--if", p["half"], "--of", out, "--ox", "--k", KEY], None),
-            ("rkxor to console", [rkxor, "--if", p["half"], "--k", KEY], out),
-            ("basenc --base16 -w0", ["basenc", "--base16", "-w0", p["half"]], out),
-            ("xxd -p", ["xxd", "-p", p["half"]], out),
-        ]),
-        ("hex input, 512 MiB to 256 MiB", [
-            ("cat (512 MiB)", ["cat", p["hex"]], out),
-            ("rkxor --ix", [rkxor, "--if", p["hex"], "--ix", "--of", out, "--k", KEY], None),
-            ("rkxor --ix --ox", [rkxor, "--if", p["hex"], "--ix", "--of", out, "--ox", "--k", KEY], None),
-            ("rkxor --ix to console", [rkxor, "--if", p["hex"], "--ix", "--k", KEY], out),
-            ("basenc -d --base16", ["basenc", "-d", "--base16", p["hex"].replace("half.hex", "upper.hex")], out),
-            ("xxd -r -p", ["xxd", "-r", "-p", p["hex"]], out),
-            ("python bytes.fromhex", [sys.executable, "-c", PYUNHEX, p["hex"], out], None),
-        ]),
-        ("a 100-byte file", [
-            ("cat", ["cat", p["small"]], out),
-            ("rkxor", [rkxor, "--if", p["small"], "--of", out, "--k", KEY], None),
-        ]),
+    half = "512 MiB" if label == "1 GiB" else "256 MiB"
+    raw = [
+        ("cat", ["cat", p["raw"]], out),
+        ("dd bs=128K", ["dd", "if=" + p["raw"], "of=" + out, "bs=128K", "status=none"], None),
+        ("rkxor", [rkxor, "--if", p["raw"], "--of", out, "--k", KEY], None),
+        ("openssl aes-128-ctr", aes + ["-in", p["raw"], "-out", out], None),
     ]
+    if full:
+        raw.append(("python XOR", [sys.executable, "-c", PYXOR, p["raw"], out, KEY], None))
+    replace = [
+        ("dd conv=fsync", ["dd", "if=" + p["raw"], "of=" + out, "bs=128K", "conv=fsync", "status=none"], None),
+        ("dd oflag=direct bs=4M (the disk)", ["dd", "if=" + p["raw"], "of=" + out, "bs=4M", "oflag=direct",
+                                              "status=none"], None),
+        ("rkxor", [rkxor, "--if", p["raw"], "--of", out, "--k", KEY], None),
+    ]
+    hexout = [
+        ("basenc --base16 -w0", ["basenc", "--base16", "-w0", p["half"]], out),
+        ("cat of the text", ["cat", p["hex"]], out),
+        ("rkxor --ox", [rkxor, "--if", p["half"], "--of", out, "--ox", "--k", KEY], None),
+        ("rkxor to console", [rkxor, "--if", p["half"], "--k", KEY], out),
+    ]
+    if full:
+        hexout.append(("xxd -p", ["xxd", "-p", p["half"]], out))
+    hexin = [
+        ("basenc -d --base16", ["basenc", "-d", "--base16", p["upper"]], out),
+        ("cat of the text", ["cat", p["hex"]], out),
+        ("rkxor --ix", [rkxor, "--if", p["hex"], "--ix", "--of", out, "--k", KEY], None),
+        ("rkxor --ix --ox", [rkxor, "--if", p["hex"], "--ix", "--of", out, "--ox", "--k", KEY], None),
+        ("rkxor --ix to console", [rkxor, "--if", p["hex"], "--ix", "--k", KEY], out),
+    ]
+    if full:
+        hexin += [("xxd -r -p", ["xxd", "-r", "-p", p["hex"]], out),
+                  ("python bytes.fromhex", [sys.executable, "-c", PYUNHEX, p["hex"], out], None)]
+    return [
+        (f"raw XOR, {label} to a new file", raw, False, ("raw", label)),
+        (f"raw XOR, {label} replacing a file durably", replace, True, ("replace", label)),
+        (f"hex output, {half} to {label} of text", hexout, False, ("hexout", label)),
+        (f"hex input, {label} of text to {half}", hexin, False, ("hexin", label)),
+    ]
+
+
+def measure(table, rounds, out, work, source):
+    times = {(w, t): [] for w, tools, *_ in table for t, _, _ in tools}
+    rss = {(w, t): 0 for w, tools, *_ in table for t, _, _ in tools}
+    for round_ in range(rounds):
+        for w, tools, existing, *_ in table:
+            # Rotate the order each round, so no tool always runs first.
+            shift = round_ % len(tools)
+            for tool, argv, stdout_path in tools[shift:] + tools[:shift]:
+                if os.path.exists(out):
+                    os.unlink(out)
+                if existing:
+                    # The file to replace, written and on disk before the clock starts.
+                    shutil.copyfile(source[w], out)
+                    os.sync()
+                seconds, peak = run(argv, stdout_path, os.path.join(work, "rss"))
+                times[(w, tool)].append(seconds)
+                rss[(w, tool)] = max(rss[(w, tool)], peak)
+        print(f"round {round_ + 1}/{rounds} done", file=sys.stderr)
+    return times, rss
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("rkxor")
     parser.add_argument("--rounds", type=int, default=10)
+    parser.add_argument("--small-rounds", type=int, default=61)
     parser.add_argument("--scale", type=float, default=1.0, help="shrink the files, for a quick look")
-    parser.add_argument("--svg", help="write a chart of the ratios to cat here")
+    parser.add_argument("--svg", help="write a chart of the ratios to their anchors here")
     args = parser.parse_args()
     rkxor = os.path.abspath(args.rkxor)
 
     work = tempfile.mkdtemp(prefix="rkxor-bench-")
     try:
-        paths = makefiles(work, args.scale)
-        # basenc reads only upper-case base16.
-        with open(paths["hex"]) as src, open(os.path.join(work, "upper.hex"), "w") as dst:
-            while chunk := src.read(8 * MIB):
-                dst.write(chunk.upper())
         out = os.path.join(work, "out")
-        table = works(rkxor, paths, out)
-        times = {(w, t): [] for w, tools in table for t, _, _ in tools}
-        rss = {(w, t): 0 for w, tools in table for t, _, _ in tools}
-        for round_ in range(args.rounds):
-            for w, tools in table:
-                # Rotate the order each round, so no tool always runs first.
-                shift = round_ % len(tools)
-                for tool, argv, stdout_path in tools[shift:] + tools[:shift]:
-                    if os.path.exists(out):
-                        os.unlink(out)  # every tool writes a new file
-                    seconds, peak = run(argv, stdout_path, os.path.join(work, "rss"))
-                    times[(w, tool)].append(seconds)
-                    rss[(w, tool)] = max(rss[(w, tool)], peak)
-            print(f"round {round_ + 1}/{args.rounds} done", file=sys.stderr)
-        report(table, times, rss, args, work)
+        table = []
+        source = {}
+        for size, label, full in ((512 * MIB, "512 MiB", True), (1024 * MIB, "1 GiB", False)):
+            p = makefiles(work, int(size * args.scale), label.replace(" ", ""))
+            for work_ in works(rkxor, p, out, label, full):
+                table.append(work_)
+                source[work_[0]] = p["raw"]
+        times, rss = measure(table, args.rounds, out, work, source)
+        small = os.path.join(work, "small.bin")
+        with open(small, "wb") as f:
+            f.write(os.urandom(100))
+        smalltable = [("a 100-byte file to a new file", [
+            ("cat", ["cat", small], out),
+            ("rkxor", [rkxor, "--if", small, "--of", out, "--k", KEY], None)], False, ("small", "100 B"))]
+        stimes, srss = measure(smalltable, args.small_rounds, out, work, source)
+        times.update(stimes)
+        rss.update(srss)
+        report(table + smalltable, times, rss, args)
+        if args.svg and shutil.which("gnuplot"):
+            plot(table, times, args.svg, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def report(table, times, rss, args, work):
+def report(table, times, rss, args):
     median = {k: statistics.median(v) for k, v in times.items()}
     cpu = "unknown processor"
     with open("/proc/cpuinfo") as info:
@@ -154,59 +191,66 @@ def report(table, times, rss, args, work):
                 cpu = line.split(":", 1)[1].strip()
                 break
     print(f"Measured {time.strftime('%Y-%m-%d')} on {cpu}, {os.cpu_count()} cores, "
-          f"{platform.system()} {platform.release()}; median of {args.rounds} interleaved rounds; "
-          f"command: `make bench`.\n")
-    print("| work | tool | median s | / cat | peak RSS MiB |")
+          f"{platform.system()} {platform.release()}; median of {args.rounds} interleaved rounds "
+          f"({args.small_rounds} for the 100-byte file); command: `make bench`.\n")
+    print("| work | tool | median s | / anchor | peak RSS MiB |")
     print("|---|---|---:|---:|---:|")
-    chart = []
-    for w, tools in table:
+    for w, tools, *_ in table:
         base = median[(w, tools[0][0])]
         for tool, _, _ in tools:
-            ratio = median[(w, tool)] / base
-            print(f"| {w} | {tool} | {median[(w, tool)]:.3f} | {ratio:.2f} | {rss[(w, tool)] / 1024:.1f} |")
-            if tool != tools[0][0] and not w.startswith("a 100"):
-                chart.append((f"{w.split(',')[0]}: {tool}", ratio))
+            print(f"| {w} | {tool} | {median[(w, tool)]:.3f} | {median[(w, tool)] / base:.2f} | "
+                  f"{rss[(w, tool)] / 1024:.1f} |")
+    print("\n| target | size | measured | goal | met |")
+    print("|---|---|---:|---:|---|")
+
+    def row(name, size, value, goal):
+        print(f"| {name} | {size} | {value:.3f} | {goal} | {'yes' if value <= goal else 'no'} |")
+
+    by = {key: w for w, _, _, key in table}
     m = median
-    raw, hexo, hexi = (w for w, _ in table[:3])
-    rows = [
-        ("raw XOR / cat", m[(raw, "rkxor")] / m[(raw, "cat")], 1.15),
-        ("hex output / cat of 512 MiB", m[(hexo, "rkxor --ox")] / m[(hexo, "cat (512 MiB)")], 1.3),
-        ("hex output / basenc", m[(hexo, "rkxor --ox")] / m[(hexo, "basenc --base16 -w0")], 0.4),
-        ("hex input / cat of the text", m[(hexi, "rkxor --ix")] / m[(hexi, "cat (512 MiB)")], 1.1),
-        ("hex input / basenc -d", m[(hexi, "rkxor --ix")] / m[(hexi, "basenc -d --base16")], 0.07),
-        ("hex output, console / --of", m[(hexo, "rkxor to console")] / m[(hexo, "rkxor --ox")], 1.1),
-        ("hex input, console / --of --ox", m[(hexi, "rkxor --ix to console")] / m[(hexi, "rkxor --ix --ox")], 1.1),
-    ]
+    for label in ("512 MiB", "1 GiB"):
+        raw, rep = by[("raw", label)], by[("replace", label)]
+        hexo, hexi = by[("hexout", label)], by[("hexin", label)]
+        row("raw XOR to a new file / cat", label, m[(raw, "rkxor")] / m[(raw, "cat")], 0.80)
+        row("hex output / basenc --base16 -w0", label, m[(hexo, "rkxor --ox")] / m[(hexo, "basenc --base16 -w0")], 0.30)
+        row("hex input / basenc -d", label, m[(hexi, "rkxor --ix")] / m[(hexi, "basenc -d --base16")], 0.05)
+        row("replacing a file durably / dd conv=fsync", label, m[(rep, "rkxor")] / m[(rep, "dd conv=fsync")], 0.90)
+        row("replacing a file durably / the disk (dd oflag=direct)", label,
+            m[(rep, "rkxor")] / m[(rep, "dd oflag=direct bs=4M (the disk)")], 1.0)
+        row("console hex output / --ox", label, m[(hexo, "rkxor to console")] / m[(hexo, "rkxor --ox")], 1.1)
+    small = by[("small", "100 B")]
+    row("100-byte file / cat", "100 B", median[(small, "rkxor")] / median[(small, "cat")], 1.20)
     peak = max(v for (w, t), v in rss.items() if t.startswith("rkxor")) / 1024
-    print("\n| target | measured | goal | met |")
-    print("|---|---:|---:|---|")
-    for name, value, goal in rows:
-        print(f"| {name} | {value:.2f} | {goal} | {'yes' if value <= goal else 'no'} |")
-    print(f"| peak RSS of rkxor, MiB | {peak:.1f} | 8 | {'yes' if peak <= 8 else 'no'} |")
-    small = table[3][0]
-    print(f"| 100-byte file / cat | {m[(small, 'rkxor')] / m[(small, 'cat')]:.2f} | report | - |")
-    if args.svg and shutil.which("gnuplot"):
-        plot(chart, args.svg, work)
+    print(f"| peak RSS of rkxor, MiB | any | {peak:.1f} | 8 | {'yes' if peak <= 8 else 'no'} |")
 
 
-def plot(chart, svg, work):
+def plot(table, times, svg, work):
+    median = {k: statistics.median(v) for k, v in times.items()}
+    chart = []
+    for w, tools, _, (_, label) in table:
+        if label != "512 MiB":
+            continue  # one size is enough for the picture
+        base = median[(w, tools[0][0])]
+        for tool, _, _ in tools[1:]:
+            chart.append((f"{w.split(',')[0]}{' (replacing)' if 'replacing' in w else ''}: {tool} / {tools[0][0]}",
+                          median[(w, tool)] / base))
     data = os.path.join(work, "chart.dat")
     with open(data, "w") as f:
         for i, (label, ratio) in enumerate(chart):
             f.write(f'{i} {ratio:.3f} "{label}"\n')
     script = f"""
-set terminal svg size 900,{120 + 26 * len(chart)} font "sans,11" background "white"
+set terminal svg size 1000,{120 + 26 * len(chart)} font "sans,11" background "white"
 set output "{svg}"
-set title "Time relative to cat of the same data (lower is faster; log scale)"
+set title "Time relative to each work's anchor, 512 MiB (lower is faster; log scale)"
 set style fill solid 0.8
 set logscale x
-set xrange [0.5:*]
+set xrange [0.02:*]
 set yrange [-1:{len(chart)}]
 set ytics nomirror
 set grid xtics
 set arrow from 1, graph 0 to 1, graph 1 nohead dashtype 2
 unset key
-plot "{data}" using (sqrt(0.5*$2)):1:(0.5):2:($1-0.35):($1+0.35):yticlabels(3) with boxxyerror, \\
+plot "{data}" using (sqrt(0.02*$2)):1:(0.02):2:($1-0.35):($1+0.35):yticlabels(3) with boxxyerror, \\
      "{data}" using 2:1:(sprintf("%.2f", $2)) with labels left offset 0.5,0
 """
     subprocess.run(["gnuplot"], input=script.encode(), check=True)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -454,6 +455,41 @@ TEST_F(files, positionsbeyondfourgibibytes) {
     sExpected += static_cast<char>(c ^ sKey[i % sKey.size()]);
   }
   EXPECT_EQ(sTail, sExpected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(files, awriteerrorstopsareaderwaitingonapipe) {
+  // The file size limit stops the writer after 1 MiB while the reader waits
+  // for more from a FIFO that stays open: the run must end at once, not
+  // when the FIFO does (after a minute at most, should the tool hang).
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  // The tool may be gone before all is written: that is the point.
+  const auto oldPipe = signal(SIGPIPE, SIG_IGN);
+  std::atomic<bool> bDone{false};
+  std::thread writer([&] {
+    const int fd = open(path("fifo").c_str(), O_WRONLY);
+    const std::string sData(3000000, 'x');
+    (void)!write(fd, sData.data(), sData.size());
+    for (int i = 0; i < 600 && !bDone; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    close(fd);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const runresult result = runshell("ulimit -f 2048; exec \"$RKXOR\" --if '" + path("fifo") + "' --of '" +
+                                    path("out") + "' --k k");
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  bDone = true;
+  writer.join();
+  signal(SIGPIPE, oldPipe);
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sErr, "rkxor: " + path("out") + ": File too large\n");
+  EXPECT_LT(seconds.count(), 50) << "the reader kept the run waiting";
+  EXPECT_EQ(names(), std::vector<std::string>{"fifo"});
 }
 
 }  // namespace

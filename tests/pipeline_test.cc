@@ -34,10 +34,11 @@ std::string capturestdout(const std::string& sFile, F fn) {
 
 class blocks : public infolder {
  protected:
-  // The console and the output file of a run with blocks of iBlock bytes.
-  std::string run(const std::vector<std::string>& sArgs, size_t iBlock) {
+  // The console and the output file of a run with blocks of iBlock bytes on iThreads threads.
+  std::string run(const std::vector<std::string>& sArgs, size_t iBlock, unsigned iThreads = 1) {
     std::filesystem::remove(path("out"));
-    std::string sResult = capturestdout(path("console"), [&] { cryptblocks(sArgs, iBlock); });
+    std::string sResult =
+        capturestdout(path("console"), [&] { cryptblocks(sArgs, iBlock, iThreads); });
     if (std::filesystem::exists(path("out"))) {
       sResult += '|';
       sResult += readfile(path("out"));
@@ -47,8 +48,10 @@ class blocks : public infolder {
 
   void expectsameforallblocks(const std::vector<std::string>& sArgs) {
     const std::string sWhole = run(sArgs, size_t{128} << 10);
-    for (const size_t iBlock : {1, 2, 3, 5, 7, 16, 31, 64, 1000}) {
-      EXPECT_EQ(run(sArgs, iBlock), sWhole) << "block " << iBlock;
+    for (const unsigned iThreads : {1U, 2U, 3U}) {
+      for (const size_t iBlock : {1, 2, 3, 5, 7, 16, 31, 64, 1000}) {
+        EXPECT_EQ(run(sArgs, iBlock, iThreads), sWhole) << "block " << iBlock << ", threads " << iThreads;
+      }
     }
   }
 };

@@ -1,0 +1,51 @@
+#include "app/source.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/crew.h"
+
+source opensource(const std::string& sIFile) {
+  source src;
+  if (sIFile.empty()) {
+    src.bConsole = true;
+    src.sName = "standard input";
+    return src;
+  }
+  src.fd = openinput(sIFile);
+  src.sName = displayname(sIFile, STDIN_FILENO);
+  struct stat st {};
+  if (fstat(src.fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+    src.bRegular = true;
+    const off_t iAt = lseek(src.fd.get(), 0, SEEK_CUR);
+    src.iSize = iAt >= 0 && st.st_size > iAt ? st.st_size - iAt : 0;
+  }
+  return src;
+}
+
+int sourcefd(const source& src) { return src.bConsole ? STDIN_FILENO : src.fd.get(); }
+
+size_t fill(source& src, char* buf, size_t n, int iStopFd) {
+  size_t iTotal = 0;
+  while (iTotal < n) {
+    size_t iGot = 0;
+    if (src.bConsole) {
+      iGot = readword(src.word, buf + iTotal, n - iTotal, iStopFd);
+      if (src.word.bStopped) {
+        throw stopped{};
+      }
+    } else {
+      if (iStopFd >= 0 && !src.bRegular && !waitreadable(src.fd.get(), iStopFd, src.sName)) {
+        throw stopped{};
+      }
+      iGot = readsome(src.fd.get(), buf + iTotal, n - iTotal, src.sName);
+    }
+    if (iGot == 0) {
+      break;
+    }
+    iTotal += iGot;
+  }
+  return iTotal;
+}
+
+void closesource(source& src) { src.fd.close(src.sName); }

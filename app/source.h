@@ -1,0 +1,32 @@
+// Where the message comes from: a file (or standard input as "-"), or the
+// one word typed at the console.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/console.h"
+#include "app/files.h"
+
+struct source {
+  bool bConsole = false;  // the console word, read from standard input
+  bool bRegular = false;  // a regular file, which never blocks
+  fdowner fd;
+  std::string sName;
+  wordreader word;
+  int64_t iSize = -1;     // bytes left to read, where that is known
+};
+
+// Opens the message named by sIFile, the console word when it is empty.
+source opensource(const std::string& sIFile);
+
+// Returns the descriptor the message is read from.
+int sourcefd(const source& src);
+
+// Reads up to n bytes of the message; fewer only at its end. With iStopFd,
+// gives up once it is readable while waiting on a pipe: throws stopped.
+size_t fill(source& src, char* buf, size_t n, int iStopFd = -1);
+
+// Closes the message's file.
+void closesource(source& src);

@@ -1,0 +1,92 @@
+// The whole pipeline, on one to three threads with tiny blocks, gives
+// exactly the result of the by-value transforms on the whole input.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "app/pipeline.h"
+#include "cipher/cipher.h"
+
+namespace {
+
+std::string whole(const std::string& sText, const std::string& sKey, bool bHex, bool bHexOut) {
+  try {
+    const std::string sOut = xormessage(bHex ? hexify(sText, true) : sText, sKey);
+    return bHexOut ? hexify(sOut, false) : sOut;
+  } catch (const std::invalid_argument& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+std::string slurp(const std::string& sPath) {
+  std::ifstream file(sPath, std::ios::binary);
+  std::ostringstream sContent;
+  sContent << file.rdbuf();
+  return sContent.str();
+}
+
+const std::string& folder() {
+  static const std::string sDir = [] {
+    char sTemplate[] = "/tmp/rkxor-fuzz-XXXXXX";
+    if (mkdtemp(sTemplate) == nullptr) {
+      std::abort();
+    }
+    return std::string(sTemplate);
+  }();
+  return sDir;
+}
+
+}  // namespace
+
+// Layout: flags (hex in, hex out, threads), block size, key length, key, text.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) {
+    return 0;
+  }
+  const bool bHex = (data[0] & 1) != 0;
+  const bool bHexOut = (data[0] & 2) != 0;
+  const unsigned iThreads = 1 + (data[0] >> 2) % 3;
+  const size_t iBlock = 1 + data[1] % 64;
+  const size_t iKey = 1 + data[2] % 32;
+  if (size < 3 + iKey) {
+    return 0;
+  }
+  const std::string sKey(reinterpret_cast<const char*>(data + 3), iKey);
+  const std::string sText(reinterpret_cast<const char*>(data + 3 + iKey), size - 3 - iKey);
+  const std::string sIn = folder() + "/in";
+  const std::string sOut = folder() + "/out";
+  {
+    std::ofstream file(sIn, std::ios::binary | std::ios::trunc);
+    file.write(sText.data(), static_cast<std::streamsize>(sText.size()));
+  }
+  unlink(sOut.c_str());
+  // The confirmation line goes to standard output: keep it out of the fuzzer's.
+  const int iSaved = dup(STDOUT_FILENO);
+  const int iNull = open("/dev/null", O_WRONLY);
+  dup2(iNull, STDOUT_FILENO);
+  close(iNull);
+  std::string sGot;
+  try {
+    cryptblocks({sIn, bHex ? "true" : "false", sOut, bHexOut ? "true" : "false", sKey}, iBlock,
+                iThreads);
+    sGot = slurp(sOut);
+  } catch (const std::runtime_error& e) {
+    // "NAME: invalid hex text: ..." as the whole-input error says it, after the name.
+    const std::string sWhat = e.what();
+    sGot = "error: " + sWhat.substr(sWhat.find(": ") + 2);
+  }
+  dup2(iSaved, STDOUT_FILENO);
+  close(iSaved);
+  if (sGot != whole(sText, sKey, bHex, bHexOut)) {
+    std::abort();
+  }
+  return 0;
+}
