@@ -12,8 +12,10 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PKGS := cmake make g++ libboost-program-options-dev
 TEST_PKGS  := $(BUILD_PKGS) libgtest-dev strace
 FUZZ_PKGS  := $(BUILD_PKGS) clang libclang-rt-14-dev xxd
-LINT_PKGS  := $(BUILD_PKGS) clang-tidy cppcheck groff-base
-DEB_PKGS   := $(BUILD_PKGS) dpkg-dev
+LINT_PKGS  := $(BUILD_PKGS) clang-tidy cppcheck groff-base mandoc
+DEB_PKGS   := $(BUILD_PKGS) dpkg-dev binutils
+CHECK_PKGS := $(DEB_PKGS) lintian bash zsh fish
+DEBIAN_PKGS := $(TEST_PKGS) debhelper dpkg-dev lintian git
 BENCH_PKGS := $(BUILD_PKGS) libbenchmark-dev time xxd coreutils openssl python3 gnuplot-nox
 
 # Installs whichever of the named Debian packages are missing.
@@ -26,7 +28,8 @@ define install
 	fi
 endef
 
-.PHONY: all build demo install deb install-check test test-plain test-asan test-tsan fuzz lint bench deps clean
+.PHONY: all build demo install uninstall deb install-check debian-check test test-plain test-asan test-tsan \
+  fuzz lint bench deps clean
 
 all: build
 
@@ -38,17 +41,37 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS) --target rkxor manpage
 
 # Honours PREFIX and DESTDIR.
+# CMake writes the manifest where it runs: keep it in the build folder.
 install: build
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	cd $(BUILD) && DESTDIR=$(DESTDIR) cmake --install . --prefix $(PREFIX)
 
-# A Debian package of the binary, the manual page and the completion.
+# Removes what make install installed, as its manifest lists it; PREFIX and
+# DESTDIR as they were for the install.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	@while IFS= read -r f || [ -n "$$f" ]; do \
+	  rm -f "$(DESTDIR)$$f" && echo "removed $(DESTDIR)$$f"; \
+	done < $(BUILD)/install_manifest.txt
+	@rm -f $(BUILD)/install_manifest.txt
+
+# A Debian package of the binary, the manual page and the completions, as
+# lintian accepts it; DEBFULLNAME and DEBEMAIL name the maintainer.
 deb: build
 	$(call install,$(DEB_PKGS))
-	cd $(BUILD) && cpack -G DEB
+	sh packaging/makedeb.sh $(BUILD)
 
-# Installs into a temporary DESTDIR (and, as root in CI, the package) and runs it.
+# Installs into a temporary DESTDIR, runs it, exercises the completions in
+# their shells and uninstalls; checks the package with lintian and its
+# hardening with readelf (and, as root in CI, installs and removes it).
 install-check: deb
-	sh tests/install_check.sh $(BUILD)
+	$(call install,$(CHECK_PKGS))
+	sh tests/install_check.sh $(BUILD) $(MAKE)
+
+# The tree built, tested and packaged by Debian's own tools (dh, with the
+# distribution's flags), from a copy with packaging/debian in place.
+debian-check:
+	$(call install,$(DEBIAN_PKGS))
+	sh packaging/debiancheck.sh
 
 demo: build
 	@sh scripts/demo.sh $(BUILD)/rkxor
@@ -106,7 +129,9 @@ lint:
 	clang-tidy --quiet -p $(BUILD) app/*.cc cipher/*.cc
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
 	  --quiet -I . app cipher
-	@warnings=$$(groff -man -Tutf8 -ww -z doc/rkxor.1 2>&1); \
+	cmake --build $(BUILD) --target manpage
+	@warnings=$$(groff -man -Tutf8 -ww -z $(BUILD)/rkxor.1 2>&1; mandoc -Tlint -W warning $(BUILD)/rkxor.1 2>&1; \
+	  awk 'length > 79 { print FILENAME ":" FNR ": line longer than 79 columns" }' $(BUILD)/rkxor.1); \
 	if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
 
 # Microbenchmarks of the kernels, then the whole tool against its peers.

@@ -33,6 +33,9 @@ int main(int argc, char* argv[]) {
   (void)std::signal(SIGXFSZ, SIG_IGN);
   try {
     const std::vector<std::string> sParsedArgs = parseargs(argc, argv);
+    if (sParsedArgs.empty()) {
+      return 0;  // --version: nothing to run
+    }
     cryptio(sParsedArgs);
     return 0;
   } catch (const boost::program_options::error& e) {

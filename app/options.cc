@@ -12,6 +12,7 @@
 #include "app/files.h"
 #include "app/key.h"
 #include "app/output.h"
+#include "app/version.h"
 #include "cipher/cipher.h"
 
 namespace po = boost::program_options;
@@ -107,7 +108,8 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
       ("ox", "Output data in hex")
       ("k", po::value<std::string>(), "Specify a key")
       ("kf", po::value<std::string>(), "Read the key from a file")
-      ("kx", "Key is in hex");
+      ("kx", "Key is in hex")
+      ("version", "Print the version and exit");
 
   const po::parsed_options parsed = po::parse_command_line(argc, argv, desc, 0);
   // The library keeps words that belong to no option (and all after "--") as
@@ -121,6 +123,13 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
   po::variables_map vm;
   po::store(parsed, vm);
   po::notify(vm);
+  if (vm.count("version") != 0) {
+    say("rkxor " RKXOR_VERSION);
+    say("Copyright (c) 2026 the rkxor authors.");
+    say("License MIT: this is free software, you are free to change and redistribute it.");
+    say("There is NO WARRANTY, to the extent permitted by law.");
+    return {};
+  }
   // The key is settled before anything is written, so that no usage error follows output.
   const givenkey given = readgivenkey(vm);
   // When the data goes to standard output, it goes there alone.

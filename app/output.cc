@@ -131,8 +131,8 @@ std::string tempname(const std::string& sDest) {
 // where the kernel allows (our own otherwise), mode, ACLs and extended
 // attributes. Only a failing chmod is an error: the rest is kept where it may.
 void copymetadata(int iOld, const struct stat& st, int iNew, const std::string& sName) {
-  if (fchown(iNew, st.st_uid, st.st_gid) != 0) {
-    (void)fchown(iNew, static_cast<uid_t>(-1), st.st_gid);
+  if (fchown(iNew, st.st_uid, st.st_gid) != 0 && fchown(iNew, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // Not allowed: the new file stays the user's own, as cp -p leaves it.
   }
   if (fchmod(iNew, st.st_mode & 07777) != 0) {
     fail(sName, errno);

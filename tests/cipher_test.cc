@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(hexify, encodes) {
+TEST(Hexify, Encodes) {
   const std::vector<std::pair<std::string, std::string>> sCases{
       {"", ""},
       {"abc", "616263"},
@@ -23,7 +23,7 @@ TEST(hexify, encodes) {
   }
 }
 
-TEST(hexify, decodes) {
+TEST(Hexify, Decodes) {
   const std::vector<std::pair<std::string, std::string>> sCases{
       {"", ""},
       {"616263", "abc"},
@@ -37,7 +37,7 @@ TEST(hexify, decodes) {
   }
 }
 
-TEST(hexify, rejectswhatisnotpairsofdigits) {
+TEST(Hexify, RejectsWhatIsNotPairsOfDigits) {
   const std::vector<std::pair<std::string, std::string>> sCases{
       {"c", "odd number of hex digits"},
       {"6\n", "odd number of hex digits"},
@@ -60,7 +60,7 @@ TEST(hexify, rejectswhatisnotpairsofdigits) {
   }
 }
 
-TEST(hexify, roundtrips) {
+TEST(Hexify, RoundTrips) {
   for (size_t n = 0; n < 600; n += 37) {
     const std::string sBytes = randombytes(n, static_cast<unsigned>(n));
     EXPECT_EQ(hexify(hexify(sBytes, false), true), sBytes);
@@ -69,7 +69,7 @@ TEST(hexify, roundtrips) {
   }
 }
 
-TEST(xormessage, matchesthebytewisedefinition) {
+TEST(XorMessage, MatchesTheBytewiseDefinition) {
   for (size_t iKey = 1; iKey <= 40; ++iKey) {
     const std::string sKey = randombytes(iKey, static_cast<unsigned>(1000 + iKey));
     for (size_t n = 0; n <= 300; ++n) {
@@ -79,7 +79,7 @@ TEST(xormessage, matchesthebytewisedefinition) {
   }
 }
 
-TEST(xormessage, spanslongmessagesandlongkeys) {
+TEST(XorMessage, SpansLongMessagesAndLongKeys) {
   const std::string sMessage = randombytes(300000);
   for (const size_t iKey : {size_t{7}, size_t{65536}, size_t{100000}, size_t{400000}}) {
     const std::string sKey = randombytes(iKey, 9);
@@ -87,19 +87,19 @@ TEST(xormessage, spanslongmessagesandlongkeys) {
   }
 }
 
-TEST(xormessage, isitsowninverse) {
+TEST(XorMessage, IsItsOwnInverse) {
   const std::string sMessage = randombytes(5000);
   EXPECT_EQ(xormessage(xormessage(sMessage, "k3y"), "k3y"), sMessage);
   EXPECT_EQ(xormessage("ab", "xyz"), refxor("ab", "xy"));
 }
 
-TEST(xormessage, emptykey) {
+TEST(XorMessage, EmptyKey) {
   EXPECT_EQ(xormessage("", ""), "");
   EXPECT_EQ(xormessage("", "key"), "");
   EXPECT_THROW(xormessage("a", ""), std::invalid_argument);
 }
 
-TEST(randomkey, elevenlettersdrawnevenly) {
+TEST(RandomKey, ElevenLettersDrawnEvenly) {
   const std::string sAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   std::map<char, int> sCounts;
   std::set<std::string> sKeys;

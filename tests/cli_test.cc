@@ -1,6 +1,7 @@
 // The command line and the console, run end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -19,6 +20,7 @@ const std::string sListing =
     "  --k arg               Specify a key\n"
     "  --kf arg              Read the key from a file\n"
     "  --kx                  Key is in hex\n"
+    "  --version             Print the version and exit\n"
     "\n";
 const std::string sPrompt = "No file path provided, please input message:\n";
 const std::string sNotice = "No file path provided, outputting to stdout in hex\n";
@@ -35,7 +37,7 @@ std::string takekey(std::string& sOut) {
   return sKey;
 }
 
-TEST(console, noargumentsgeneratesakeyandenciphersoneword) {
+TEST(Console, NoArgumentsGeneratesAKeyAndEnciphersOneWord) {
   runresult result = runrkxor({}, withinput("hello"));
   EXPECT_EQ(result.iStatus, 0);
   const std::string sKey = takekey(result.sOut);
@@ -44,7 +46,7 @@ TEST(console, noargumentsgeneratesakeyandenciphersoneword) {
   EXPECT_EQ(result.sErr, "");
 }
 
-TEST(console, helpliststheoptionsthenrunsasusual) {
+TEST(Console, HelpListsTheOptionsThenRuns) {
   runresult result = runrkxor({"--help"}, withinput(""));
   EXPECT_EQ(result.iStatus, 0);
   ASSERT_EQ(result.sOut.substr(0, sListing.size()), sListing);
@@ -53,7 +55,19 @@ TEST(console, helpliststheoptionsthenrunsasusual) {
   EXPECT_EQ(result.sOut, sPrompt + sNotice + "\n");
 }
 
-TEST(console, generatedkeysdiffer) {
+TEST(Console, VersionPrintsTheVersionAndRunsNothingElse) {
+  for (const std::vector<std::string>& sArgs :
+       {std::vector<std::string>{"--version"}, {"--version", "--help", "--if", "/nonexistent"}}) {
+    const runresult result = runrkxor(sArgs, withinput("hello"));
+    EXPECT_EQ(result.iStatus, 0);
+    EXPECT_EQ(result.sOut.rfind("rkxor " RKXOR_VERSION "\nCopyright (c) 2026 the rkxor authors.\n", 0), 0U)
+        << result.sOut;
+    EXPECT_EQ(std::count(result.sOut.begin(), result.sOut.end(), '\n'), 4);
+    EXPECT_EQ(result.sErr, "");
+  }
+}
+
+TEST(Console, GeneratedKeysDiffer) {
   std::set<std::string> sKeys;
   for (int i = 0; i < 8; ++i) {
     runresult result = runrkxor({}, withinput("x"));
@@ -74,9 +88,9 @@ struct wordcase {
 
 void PrintTo(const wordcase& c, std::ostream* os) { *os << c.sName; }
 
-class words : public ::testing::TestWithParam<wordcase> {};
+class Words : public ::testing::TestWithParam<wordcase> {};
 
-TEST_P(words, readsonewordandwritesonehexline) {
+TEST_P(Words, ReadsOneWordAndWritesOneHexLine) {
   const wordcase& c = GetParam();
   const runresult result = runrkxor(c.sArgs, withinput(c.sInput));
   EXPECT_EQ(result.iStatus, 0) << result.sErr;
@@ -85,7 +99,7 @@ TEST_P(words, readsonewordandwritesonehexline) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    console, words,
+    Console, Words,
     ::testing::Values(
         wordcase{"plain", {"--k", "key"}, "hello", refhex(refxor("hello", "key"))},
         wordcase{"firstwordonly", {"--k", "key"}, " \t\n hello world\nmore", refhex(refxor("hello", "key"))},
@@ -102,13 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
         wordcase{"keywithspaces", {"--k", "my secret"}, "hello", refhex(refxor("hello", "my secret"))}),
     [](const auto& info) { return std::string(info.param.sName); });
 
-TEST(console, leavestherestofstandardinputunread) {
+TEST(Console, LeavesTheRestOfStandardInputUnread) {
   const runresult result = runshell("\"$RKXOR\" --k a >/dev/null; cat", withinput("  abc def\n"));
   EXPECT_EQ(result.iStatus, 0);
   EXPECT_EQ(result.sOut, " def\n");
 }
 
-TEST(console, hexlinetypedbackdeciphers) {
+TEST(Console, HexLineTypedBackDeciphers) {
   runresult first = runrkxor({"--k", "k3y"}, withinput("message"));
   const std::string sHex = first.sOut.substr((sPrompt + sNotice).size());
   const runresult second = runrkxor({"--k", "k3y", "--ix"}, withinput(sHex));
@@ -123,9 +137,9 @@ struct usagecase {
 
 void PrintTo(const usagecase& c, std::ostream* os) { *os << c.sName; }
 
-class usage : public ::testing::TestWithParam<usagecase> {};
+class Usage : public ::testing::TestWithParam<usagecase> {};
 
-TEST_P(usage, failswithstatus2andwritesnothingtostdout) {
+TEST_P(Usage, FailsWithStatus2AndWritesNothingToStdout) {
   const usagecase& c = GetParam();
   const runresult result = runrkxor(c.sArgs, withinput("hello"));
   EXPECT_EQ(result.iStatus, 2);
@@ -135,7 +149,7 @@ TEST_P(usage, failswithstatus2andwritesnothingtostdout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    options, usage,
+    Options, Usage,
     ::testing::Values(
         usagecase{"unknown", {"--x"}, "unrecognised option '--x'"},
         usagecase{"short", {"-k", "a"}, "unrecognised option '-k'"},
@@ -150,26 +164,26 @@ INSTANTIATE_TEST_SUITE_P(
         usagecase{"emptykeywithhelp", {"--help", "--k", ""}, "the key given with '--k' is empty"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
-TEST(console, closedstandardoutputfails) {
+TEST(Console, ClosedStandardOutputFails) {
   const runresult result = runrkxor({"--k", "a"}, closedstdout("abc"));
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sErr, "rkxor: standard output: Bad file descriptor\n");
 }
 
-TEST(console, fullstandardoutputfails) {
+TEST(Console, FullStandardOutputFails) {
   const runresult result = runrkxor({"--k", "a"}, tofile("abc", "/dev/full"));
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sErr, "rkxor: standard output: No space left on device\n");
 }
 
-TEST(console, closedstandardinputfails) {
+TEST(Console, ClosedStandardInputFails) {
   const runresult result = runrkxor({"--k", "a"}, closedstdin());
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sOut, sPrompt);
   EXPECT_EQ(result.sErr, "rkxor: standard input: Bad file descriptor\n");
 }
 
-TEST(console, badhexwordprintsnoresult) {
+TEST(Console, BadHexWordPrintsNoResult) {
   const runresult result = runrkxor({"--k", "a", "--ix"}, withinput("0x41"));
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sOut, sPrompt);

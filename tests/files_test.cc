@@ -28,7 +28,7 @@ mode_t modeof(const std::string& sPath) {
   return st.st_mode & 07777;
 }
 
-class files : public infolder {};
+class Files : public InFolder {};
 
 // Sizes around the 128 KiB block, keys that do and do not divide it.
 struct roundtripcase {
@@ -40,9 +40,9 @@ void PrintTo(const roundtripcase& c, std::ostream* os) {
   *os << c.iSize << " bytes, key of " << c.sKey.size();
 }
 
-class roundtrips : public infolder, public ::testing::WithParamInterface<roundtripcase> {};
+class RoundTrips : public InFolder, public ::testing::WithParamInterface<roundtripcase> {};
 
-TEST_P(roundtrips, rawandhexfilesdecipherexactly) {
+TEST_P(RoundTrips, RawAndHexFilesDecipherExactly) {
   const auto& [iSize, sKey] = GetParam();
   const std::string sMessage = randombytes(iSize, static_cast<unsigned>(iSize));
   writefile(path("in"), sMessage);
@@ -67,7 +67,7 @@ TEST_P(roundtrips, rawandhexfilesdecipherexactly) {
   EXPECT_EQ(result.sErr, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(files, roundtrips,
+INSTANTIATE_TEST_SUITE_P(Files, RoundTrips,
                          ::testing::Values(roundtripcase{0, "k"}, roundtripcase{1, "key"},
                                            roundtripcase{1000, std::string(300, 'q') + "z"},
                                            roundtripcase{131072, "0123456789a"},
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(files, roundtrips,
                                   std::to_string(info.param.sKey.size());
                          });
 
-TEST_F(files, emptyinputmakesanemptyfileoranemptyline) {
+TEST_F(Files, EmptyInputMakesAnEmptyFileOrAnEmptyLine) {
   writefile(path("empty"), "");
   runresult result = runrkxor({"--if", path("empty"), "--of", path("out"), "--k", "k"});
   EXPECT_EQ(result.iStatus, 0);
@@ -87,7 +87,7 @@ TEST_F(files, emptyinputmakesanemptyfileoranemptyline) {
   EXPECT_EQ(result.sOut, sNotice + "\n");
 }
 
-TEST_F(files, generatedkeyisannouncedbeforethefileiswritten) {
+TEST_F(Files, GeneratedKeyIsAnnouncedBeforeTheFileIsWritten) {
   writefile(path("in"), "secret\n");
   const runresult result = runrkxor({"--if", path("in"), "--of", path("out"), "--ox"});
   ASSERT_EQ(result.iStatus, 0);
@@ -107,9 +107,9 @@ struct hexcase {
 
 void PrintTo(const hexcase& c, std::ostream* os) { *os << c.sName; }
 
-class hexinput : public infolder, public ::testing::WithParamInterface<hexcase> {};
+class HexInput : public InFolder, public ::testing::WithParamInterface<hexcase> {};
 
-TEST_P(hexinput, decodesstrictly) {
+TEST_P(HexInput, DecodesStrictly) {
   const hexcase& c = GetParam();
   writefile(path("in.hex"), c.sText);
   writefile(path("out"), "old");
@@ -128,7 +128,7 @@ TEST_P(hexinput, decodesstrictly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    files, hexinput,
+    Files, HexInput,
     ::testing::Values(
         hexcase{"lower", "616263", "abc", ""},
         hexcase{"mixedcase", "4a4B6c", "JKl", ""},
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         hexcase{"splitthenletter", "61 6\nz", "", "white space at byte offset 4 splits a digit pair"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
-TEST_F(files, hexerrorbeyondthefirstblocknamesitsoffset) {
+TEST_F(Files, HexErrorBeyondTheFirstBlockNamesItsOffset) {
   std::string sText = refhex(randombytes(300000));
   sText[500001] = 'Z';
   writefile(path("in.hex"), sText);
@@ -167,7 +167,7 @@ TEST_F(files, hexerrorbeyondthefirstblocknamesitsoffset) {
   EXPECT_NE(result.sErr.find("offset 500001"), std::string::npos);
 }
 
-TEST_F(files, samepathreplacesthefilebyitstransform) {
+TEST_F(Files, SamePathReplacesTheFileByItsTransform) {
   const std::string sMessage = randombytes(400000);
   writefile(path("f"), sMessage);
   runresult result = runrkxor({"--if", path("f"), "--of", path("f"), "--k", "key"});
@@ -190,9 +190,9 @@ struct badinputcase {
 
 void PrintTo(const badinputcase& c, std::ostream* os) { *os << c.sName; }
 
-class badinput : public infolder, public ::testing::WithParamInterface<badinputcase> {};
+class BadInput : public InFolder, public ::testing::WithParamInterface<badinputcase> {};
 
-TEST_P(badinput, failsandleavestheoutputalone) {
+TEST_P(BadInput, FailsAndLeavesTheOutputAlone) {
   const badinputcase& c = GetParam();
   std::filesystem::create_directory(path("folder"));
   writefile(path("locked"), "secret");
@@ -232,7 +232,7 @@ TEST_P(badinput, failsandleavestheoutputalone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(files, badinput,
+INSTANTIATE_TEST_SUITE_P(Files, BadInput,
                          ::testing::Values(badinputcase{"missing", "missing", "No such file or directory"},
                                            badinputcase{"folder", "folder", "Is a directory"},
                                            badinputcase{"unreadable", "locked", "Permission denied"}),
@@ -247,9 +247,9 @@ struct badoutputcase {
 
 void PrintTo(const badoutputcase& c, std::ostream* os) { *os << c.sName; }
 
-class badoutput : public infolder, public ::testing::WithParamInterface<badoutputcase> {};
+class BadOutput : public InFolder, public ::testing::WithParamInterface<badoutputcase> {};
 
-TEST_P(badoutput, failswithoutconfirmation) {
+TEST_P(BadOutput, FailsWithoutConfirmation) {
   const badoutputcase& c = GetParam();
   std::filesystem::create_directory(path("folder"));
   writefile(path("in"), "message");
@@ -263,13 +263,13 @@ TEST_P(badoutput, failswithoutconfirmation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    files, badoutput,
+    Files, BadOutput,
     ::testing::Values(badoutputcase{"missingfolder", "nowhere/out", "No such file or directory"},
                       badoutputcase{"folder", "folder", "Is a directory"},
                       badoutputcase{"full", "/dev/full", "No space left on device"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
-TEST_F(files, replacingkeepspermissionbitsandfollowslinks) {
+TEST_F(Files, ReplacingKeepsPermissionBitsAndFollowsLinks) {
   writefile(path("in"), "message");
   writefile(path("target"), "old");
   chmod(path("target").c_str(), 0640);
@@ -283,7 +283,7 @@ TEST_F(files, replacingkeepspermissionbitsandfollowslinks) {
   EXPECT_EQ(names(), (std::vector<std::string>{"in", "link", "target"}));
 }
 
-TEST_F(files, danglinglinkcreatesitstarget) {
+TEST_F(Files, DanglingLinkCreatesItsTarget) {
   writefile(path("in"), "message");
   std::filesystem::create_directory(path("sub"));
   ASSERT_EQ(symlink("sub/new", path("link").c_str()), 0);
@@ -293,7 +293,7 @@ TEST_F(files, danglinglinkcreatesitstarget) {
   EXPECT_EQ(modeof(path("sub/new")), 0644U);  // the tests run with umask 022
 }
 
-TEST_F(files, oddnames) {
+TEST_F(Files, OddNames) {
   const std::string sMessage = randombytes(1000);
   for (const std::string& sName : {std::string(255, 'n'), std::string("-x \n\t'\"*?$"),
                                   std::string("\xff\xfe.bin")}) {
@@ -307,7 +307,7 @@ TEST_F(files, oddnames) {
   }
 }
 
-TEST_F(files, devicesandfifosarewrittendirectly) {
+TEST_F(Files, DevicesAndFifosAreWrittenDirectly) {
   writefile(path("in"), "message");
   runresult result = runrkxor({"--if", path("in"), "--of", "/dev/null", "--k", "k"});
   EXPECT_EQ(result.iStatus, 0) << result.sErr;
@@ -333,9 +333,9 @@ struct endingcase {
   bool bNamedTemp;
 };
 
-class stopped : public infolder, public ::testing::WithParamInterface<endingcase> {};
+class Stopped : public InFolder, public ::testing::WithParamInterface<endingcase> {};
 
-TEST_P(stopped, leavesthedestinationasitwas) {
+TEST_P(Stopped, LeavesTheDestinationAsItWas) {
   const auto [iSignal, bNamedTemp] = GetParam();
   writefile(path("out"), "precious");
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
@@ -381,11 +381,11 @@ std::vector<endingcase> endings() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(files, stopped, ::testing::ValuesIn(endings()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Files, Stopped, ::testing::ValuesIn(endings()), [](const auto& info) {
   return std::string(sigabbrev_np(info.param.iSignal)) + (info.param.bNamedTemp ? "named" : "");
 });
 
-TEST_F(files, withoutunnamedfilesanamedtemporaryfileisused) {
+TEST_F(Files, WithoutUnnamedFilesANamedTemporaryFileIsUsed) {
   const std::string sMessage = randombytes(300000);
   writefile(path("in"), sMessage);
   writefile(path("out"), "old");
@@ -398,7 +398,7 @@ TEST_F(files, withoutunnamedfilesanamedtemporaryfileisused) {
   EXPECT_EQ(names(), (std::vector<std::string>{"in", "out"}));
 }
 
-TEST_F(files, afilesizelimitisanordinaryerror) {
+TEST_F(Files, AFileSizeLimitIsAnOrdinaryError) {
   writefile(path("in"), randombytes(100000));
   for (const std::string sOut : {"new", "old"}) {
     if (sOut == "old") {
@@ -414,7 +414,7 @@ TEST_F(files, afilesizelimitisanordinaryerror) {
   EXPECT_EQ(names(), (std::vector<std::string>{"in", "old"}));
 }
 
-TEST_F(files, areaderthatquitsearlyendstherunquietly) {
+TEST_F(Files, AReaderThatQuitsEarlyEndsTheRunQuietly) {
   writefile(path("in"), std::string(3 << 20, 'a'));
   const runresult result =
       runshell("\"$RKXOR\" --if '" + path("in") + "' --k k 2>'" + path("err") + "' | head -c 1");
@@ -423,7 +423,10 @@ TEST_F(files, areaderthatquitsearlyendstherunquietly) {
   EXPECT_EQ(readfile(path("err")), "");
 }
 
-TEST_F(files, positionsbeyondfourgibibytes) {
+TEST_F(Files, PositionsBeyondFourGibibytes) {
+#ifdef RKXOR_TSAN
+  GTEST_SKIP() << "5 GiB under ThreadSanitizer takes minutes; the plain and ASan builds run it";
+#endif
   // A sparse file of 5 GiB and a few bytes, streamed through a FIFO to see its end.
   const uint64_t iHole = uint64_t{5} << 30;
   const int fd = open(path("big").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -461,7 +464,7 @@ TEST_F(files, positionsbeyondfourgibibytes) {
 
 namespace {
 
-TEST_F(files, awriteerrorstopsareaderwaitingonapipe) {
+TEST_F(Files, AWriteErrorStopsAReaderWaitingOnAPipe) {
   // The file size limit stops the writer after 1 MiB while the reader waits
   // for more from a FIFO that stays open: the run must end at once, not
   // when the FIFO does (after a minute at most, should the tool hang).

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-class infolder : public ::testing::Test {
+class InFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     char sTemplate[] = "/tmp/rkxor-test-XXXXXX";

@@ -32,7 +32,7 @@ std::string decodesplit(const std::string& sText, const std::vector<size_t>& sCu
   return sOut;
 }
 
-TEST(hexkernels, encodelikeportable) {
+TEST(HexKernels, EncodeLikePortable) {
   for (const hexkernel& kernel : hexkernels()) {
     for (size_t n = 0; n <= 300; ++n) {
       const std::string sBytes = randombytes(n, static_cast<unsigned>(n));
@@ -44,7 +44,7 @@ TEST(hexkernels, encodelikeportable) {
   }
 }
 
-TEST(hexkernels, decodelikeportable) {
+TEST(HexKernels, DecodeLikePortable) {
   // Clean text of every length, then the same with one byte spoilt at each position,
   // so that every kernel must stop exactly where the portable one does.
   const std::string sSpoilers = std::string(" \n/:@G`g\x80\xff", 10) + std::string(1, '\0');
@@ -73,7 +73,7 @@ TEST(hexkernels, decodelikeportable) {
   }
 }
 
-TEST(hexkernels, decodeinplace) {
+TEST(HexKernels, DecodeInPlace) {
   for (const hexkernel& kernel : hexkernels()) {
     const std::string sBytes = randombytes(1000);
     std::string sText = refhex(sBytes) + " ab";
@@ -84,7 +84,7 @@ TEST(hexkernels, decodeinplace) {
   }
 }
 
-TEST(hexstream, blockcutsneverchangetheresult) {
+TEST(HexStream, BlockCutsNeverChangeTheResult) {
   const std::vector<std::string> sTexts{
       refhex(randombytes(40)),
       "61 62\n63\r\n" + refhex(randombytes(30)) + "\n",
@@ -105,7 +105,7 @@ TEST(hexstream, blockcutsneverchangetheresult) {
   }
 }
 
-TEST(hexstream, erroroffsetscountfromthestartofthetext) {
+TEST(HexStream, ErrorOffsetsCountFromTheStartOfTheText) {
   const std::string sText = refhex(randombytes(50)) + "\n" + "zz";
   EXPECT_EQ(decodesplit(sText, {7, 60}),
             "error: invalid hex text: 'z' at byte offset 101 is not a hex digit");

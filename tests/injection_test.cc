@@ -24,7 +24,7 @@ struct sweepcase {
 
 void PrintTo(const sweepcase& c, std::ostream* os) { *os << c.sName; }
 
-class sweep : public infolder, public ::testing::WithParamInterface<sweepcase> {
+class Sweep : public InFolder, public ::testing::WithParamInterface<sweepcase> {
  protected:
   void setup() {
     std::filesystem::remove_all(sDir);
@@ -61,7 +61,7 @@ std::map<std::string, std::pair<int, int>> callcounts(const std::string& sLog) {
   return counts;
 }
 
-TEST_P(sweep, everyfailedcallendscleanly) {
+TEST_P(Sweep, EveryFailedCallEndsCleanly) {
 #ifdef RKXOR_SANITIZED
   GTEST_SKIP() << "the sanitizers' own calls and tracer do not mix with strace";
 #endif
@@ -109,7 +109,7 @@ TEST_P(sweep, everyfailedcallendscleanly) {
 const std::string sData = refxor(sMessage, sKey);
 
 INSTANTIATE_TEST_SUITE_P(
-    injection, sweep,
+    Injection, Sweep,
     ::testing::Values(
         sweepcase{"newfile", "--if in --of new --k k3y", "new", sData},
         sweepcase{"replacing", "--if in --of old --k k3y", "old", sData},

@@ -1,41 +1,52 @@
 #!/bin/sh
-# Installs into a temporary DESTDIR and runs what was installed; as root in CI,
-# also installs the Debian package, runs rkxor from the PATH and removes it.
+# Installs into a temporary DESTDIR, runs what was installed, exercises the
+# completions and uninstalls; checks the package with lintian and the
+# binary's hardening. As root in CI, also installs the Debian package, runs
+# rkxor from the PATH and removes it.
+# usage: install_check.sh BUILD MAKE
 set -eu
 build=$1
+make=${2:-make}
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The installed binary, manual page and completion.
-DESTDIR="$work/root" cmake --install "$build" --prefix /usr/local > /dev/null
+# The installed binary, manual page and completions.
+$make -s -C "$here/.." install DESTDIR="$work/root" PREFIX=/usr/local BUILD="$build" > /dev/null
 root=$work/root/usr/local
 test -x "$root/bin/rkxor"
-zcat "$root/share/man/man1/rkxor.1.gz" | grep -q "^.TH RKXOR 1"
-test -f "$root/share/bash-completion/completions/rkxor"
+zcat "$root/share/man/man1/rkxor.1.gz" | grep -q "^.TH RKXOR 1 [0-9-]* \"rkxor $("$root/bin/rkxor" --version | sed -n '1s/rkxor //p')\""
 [ "$(echo hello | "$root/bin/rkxor" --k key | tail -n 1)" = 030015070a ]
 printf 'key' > "$work/key"
 [ "$(echo hello | "$root/bin/rkxor" --kf "$work/key" | tail -n 1)" = 030015070a ]
 echo "install into DESTDIR: ok"
+sh "$here/completion_check.sh" "$root/share"
 
-# The completion offers the options, and file names after --if, --of and --kf.
-touch "$work/sample.txt"
-words=$(cd "$work" && bash -c '
-  . "$1"
-  COMP_WORDS=(rkxor --k); COMP_CWORD=1; _rkxor; echo "${COMPREPLY[*]}"
-  COMP_WORDS=(rkxor --kf sam); COMP_CWORD=2; _rkxor; echo "${COMPREPLY[*]}"
-' completion "$root/share/bash-completion/completions/rkxor")
-[ "$words" = "--k --kf --kx
-sample.txt" ] || { echo "completion gave: $words"; exit 1; }
-echo "bash completion: ok"
+# Uninstalling leaves no file behind.
+$make -s -C "$here/.." uninstall DESTDIR="$work/root" PREFIX=/usr/local BUILD="$build" > /dev/null
+left=$(find "$work/root" -type f)
+[ -z "$left" ] || { echo "uninstall left: $left"; exit 1; }
+echo "uninstall: ok"
+
+# The package: lintian finds nothing, and the binary is hardened.
+deb=$(ls "$build"/rkxor_*.deb)
+lintian --fail-on error,warning "$deb"
+dpkg-deb -x "$deb" "$work/deb"
+bin=$work/deb/usr/bin/rkxor
+readelf -h "$bin" | grep -q 'Type: *DYN' || { echo "not PIE"; exit 1; }
+readelf -d "$bin" | grep -q 'BIND_NOW' || { echo "no immediate binding"; exit 1; }
+readelf -lW "$bin" | grep -q 'GNU_RELRO' || { echo "no RELRO"; exit 1; }
+readelf -sW --dyn-syms "$bin" | grep -q '__stack_chk_fail' || { echo "no stack protector"; exit 1; }
+! readelf -S "$bin" | grep -q '\.symtab' || { echo "not stripped"; exit 1; }
+echo "Debian package: lintian clean; PIE, RELRO, BIND_NOW, stack protector, stripped: ok"
 
 if [ "$(id -u)" = 0 ] && [ -n "${CI:-}" ]; then
-  deb=$(ls "$build"/rkxor_*.deb)
   dpkg -i "$deb" > /dev/null
   trap 'dpkg -r rkxor > /dev/null 2>&1 || true; rm -rf "$work"' EXIT
-  dpkg -s rkxor | grep '^Depends:.*libboost-program-options' > /dev/null
   [ "$(command -v rkxor)" = /usr/bin/rkxor ]
   [ "$(echo hello | rkxor --k key | tail -n 1)" = 030015070a ]
   test -f /usr/share/man/man1/rkxor.1.gz
+  test -f /usr/share/doc/rkxor/copyright
   dpkg -r rkxor > /dev/null
   ! command -v rkxor > /dev/null
   echo "Debian package: installed, ran and removed: ok"

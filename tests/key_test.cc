@@ -19,9 +19,9 @@ struct keycase {
 
 void PrintTo(const keycase& c, std::ostream* os) { *os << c.sName; }
 
-class keys : public infolder, public ::testing::WithParamInterface<keycase> {};
+class Keys : public InFolder, public ::testing::WithParamInterface<keycase> {};
 
-TEST_P(keys, takethekeyexactlyorrefuseit) {
+TEST_P(Keys, TakeTheKeyExactlyOrRefuseIt) {
   const keycase& c = GetParam();
   writefile(path("key"), c.sKeyFile);
   std::vector<std::string> sArgs;
@@ -45,7 +45,7 @@ TEST_P(keys, takethekeyexactlyorrefuseit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cli, keys,
+    Cli, Keys,
     ::testing::Values(
         keycase{"filebytebybyte", {"--kf", "@"}, std::string("a\0b\n", 4), 0, std::string("a\0b\n", 4), ""},
         keycase{"hexontheline", {"--k", "6B6579", "--kx"}, "", 0, "key", ""},
@@ -79,11 +79,11 @@ struct longkeycase {
 
 void PrintTo(const longkeycase& c, std::ostream* os) { *os << c.sName; }
 
-class longkeys : public infolder, public ::testing::WithParamInterface<longkeycase> {};
+class LongKeys : public InFolder, public ::testing::WithParamInterface<longkeycase> {};
 
 const size_t iMessageSize = 3 << 20;
 
-TEST_P(longkeys, areusedwholeorrefused) {
+TEST_P(LongKeys, AreUsedWholeOrRefused) {
   const longkeycase& c = GetParam();
   const std::string sMessage = randombytes(iMessageSize, 7);
   const std::string sKey = randombytes(c.iKeySize, 8);
@@ -105,7 +105,7 @@ TEST_P(longkeys, areusedwholeorrefused) {
 const std::string sTry = "Try 'rkxor --help' for more information.\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    keys, longkeys,
+    Keys, LongKeys,
     ::testing::Values(
         longkeycase{"padasfile", "\"$RKXOR\" --if in --of out --kf key", iMessageSize, false, 0, ""},
         longkeycase{"padlongerthanmessage", "\"$RKXOR\" --if in --of out --kf key", iMessageSize + 999, false, 0, ""},
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "rkxor: the key and the message cannot both be read from standard input\n" + sTry}),
     [](const auto& info) { return std::string(info.param.sName); });
 
-TEST_F(infolder, apadcostsnomorememorythanashortkey) {
+TEST_F(InFolder, APadCostsNoMoreMemoryThanAShortKey) {
   writefile(path("in"), randombytes(16 << 20, 3));
   writefile(path("pad"), randombytes(16 << 20, 4));
   writefile(path("short"), "short key");
@@ -133,7 +133,7 @@ TEST_F(infolder, apadcostsnomorememorythanashortkey) {
 }
 
 #ifndef RKXOR_SANITIZED
-TEST_F(infolder, runningoutofmemoryissaidplainly) {
+TEST_F(InFolder, RunningOutOfMemoryIsSaidPlainly) {
   // The sanitizers reserve far more address space than this limit allows.
   const runresult result = runshell("ulimit -v 40000; \"$RKXOR\" --if /dev/null --of '" + path("out") +
                                     "' --kf /dev/zero");

@@ -44,9 +44,9 @@ struct ownercase {
 
 void PrintTo(const ownercase& c, std::ostream* os) { *os << c.sName; }
 
-class replacing : public infolder, public ::testing::WithParamInterface<ownercase> {};
+class Replacing : public InFolder, public ::testing::WithParamInterface<ownercase> {};
 
-TEST_P(replacing, keepsowneraclsandattributes) {
+TEST_P(Replacing, KeepsOwnerAclsAndAttributes) {
   if (!isroot()) {
     GTEST_SKIP() << "giving a file to another owner needs root";
   }
@@ -73,11 +73,11 @@ TEST_P(replacing, keepsowneraclsandattributes) {
   EXPECT_EQ(names(), (std::vector<std::string>{"in", "out"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(owner, replacing,
+INSTANTIATE_TEST_SUITE_P(Owner, Replacing,
                          ::testing::Values(ownercase{"raw", {}}, ownercase{"hex", {"--ox"}}),
                          [](const auto& info) { return std::string(info.param.sName); });
 
-TEST_F(infolder, otherhardlinkskeeptheoldcontent) {
+TEST_F(InFolder, OtherHardLinksKeepTheOldContent) {
   writefile(path("in"), "message");
   writefile(path("out"), "old");
   ASSERT_EQ(link(path("out").c_str(), path("other").c_str()), 0);
@@ -87,7 +87,7 @@ TEST_F(infolder, otherhardlinkskeeptheoldcontent) {
   EXPECT_EQ(readfile(path("other")), "old");
 }
 
-TEST_F(infolder, afolderthatcannotbewrittenisnamed) {
+TEST_F(InFolder, AFolderThatCannotBeWrittenIsNamed) {
   std::filesystem::create_directory(path("ro"));
   writefile(path("in"), "message");
   writefile(path("ro/out"), "old");

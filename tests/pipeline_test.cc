@@ -32,7 +32,7 @@ std::string capturestdout(const std::string& sFile, F fn) {
   return sError + readfile(sFile);
 }
 
-class blocks : public infolder {
+class Blocks : public InFolder {
  protected:
   // The console and the output file of a run with blocks of iBlock bytes on iThreads threads.
   std::string run(const std::vector<std::string>& sArgs, size_t iBlock, unsigned iThreads = 1) {
@@ -56,14 +56,14 @@ class blocks : public infolder {
   }
 };
 
-TEST_F(blocks, raw) {
+TEST_F(Blocks, Raw) {
   writefile(path("in"), randombytes(3001));
   expectsameforallblocks({path("in"), "false", path("out"), "false", "seven77"});
   expectsameforallblocks({path("in"), "false", path("out"), "true", "k"});
   expectsameforallblocks({path("in"), "false", "", "false", "0123456789abcdefghij"});
 }
 
-TEST_F(blocks, hexinput) {
+TEST_F(Blocks, HexInput) {
   std::string sText;
   const std::string sBytes = randombytes(900);
   for (size_t i = 0; i < sBytes.size(); ++i) {
@@ -74,7 +74,7 @@ TEST_F(blocks, hexinput) {
   expectsameforallblocks({path("in"), "true", "", "false", "abcd"});
 }
 
-TEST_F(blocks, hexerrors) {
+TEST_F(Blocks, HexErrors) {
   const std::string sText = refhex(randombytes(500));
   for (const std::string& sBad : {sText + "0", sText.substr(0, 401) + " " + sText.substr(401),
                                  sText.substr(0, 777) + "q"}) {

@@ -27,9 +27,9 @@ struct streamcase {
 
 void PrintTo(const streamcase& c, std::ostream* os) { *os << c.sName; }
 
-class streams : public infolder, public ::testing::WithParamInterface<streamcase> {};
+class Streams : public InFolder, public ::testing::WithParamInterface<streamcase> {};
 
-TEST_P(streams, keepthedataexactandthestreamsclean) {
+TEST_P(Streams, KeepTheDataExactAndTheStreamsClean) {
   const streamcase& c = GetParam();
   writefile(path("in"), sMessage);
   for (const auto& [sName, sContent] : c.sBefore) {
@@ -51,7 +51,7 @@ TEST_P(streams, keepthedataexactandthestreamsclean) {
 const std::string sRun = "\"$RKXOR\" --k k3y ";
 
 INSTANTIATE_TEST_SUITE_P(
-    streams, streams,
+    Streams, Streams,
     ::testing::Values(
         // "-" and the names of standard output carry the data alone.
         streamcase{"dashout", sRun + "--if in --of -", 0, sData, confirmation("-"), {{"in", sMessage}}},
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         streamcase{"samepathreplaces", sRun + "--if in --of in", 0, confirmation("in"), "", {{"in", sData}}}),
     [](const auto& info) { return std::string(info.param.sName); });
 
-TEST_F(infolder, generatedkeyandconfirmationgotostandarderror) {
+TEST_F(InFolder, GeneratedKeyAndConfirmationGoToStandardError) {
   writefile(path("in"), sMessage);
   runoptions options;
   options.sDir = sDir;

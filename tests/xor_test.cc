@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(expandkey, wholekeysfillingtheblockandonemore) {
+TEST(ExpandKey, WholeKeysFillingTheBlockAndOneMore) {
   for (const std::string sKey : {"k", "key", "0123456789a"}) {
     for (const size_t iLength : {size_t{0}, size_t{1}, size_t{10}, size_t{4096}}) {
       const std::string sStream = expandkey(sKey, iLength);
@@ -22,7 +22,7 @@ TEST(expandkey, wholekeysfillingtheblockandonemore) {
   EXPECT_THROW(expandkey("", 10), std::invalid_argument);
 }
 
-TEST(xorblock, anystartingkeypositionandlength) {
+TEST(XorBlock, AnyStartingKeyPositionAndLength) {
   for (size_t iKey = 1; iKey <= 33; iKey += 4) {
     const std::string sKey = randombytes(iKey, static_cast<unsigned>(iKey));
     const std::string sStream = expandkey(sKey, 256);

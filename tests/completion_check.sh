@@ -1,0 +1,49 @@
+#!/bin/sh
+# Exercises the installed completions in their own shells: the options, file
+# names after --if, --of and --kf (names with blanks kept whole, --if=FILE
+# too), and nothing after --k.
+# usage: completion_check.sh SHARE   (the installed share folder)
+set -eu
+share=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+touch "$work/my file.txt" "$work/other.bin"
+
+fail() { echo "$1 completion: $2"; exit 1; }
+
+# bash: the completion function, called as bash calls it.
+got=$(cd "$work" && bash -c '
+  . "$1"
+  show() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _rkxor; printf "%s|" "${COMPREPLY[@]}"; echo; }
+  show rkxor --i
+  show rkxor --if my
+  show rkxor --if = my
+  show rkxor --k ""
+  show rkxor --kf o
+' completion "$share/bash-completion/completions/rkxor")
+want="--if|--ix|
+my file.txt|
+my file.txt|
+|
+other.bin|"
+[ "$got" = "$want" ] || fail bash "got $got"
+echo "bash completion: ok"
+
+# zsh: typed at an interactive shell on a pseudo-terminal.
+z() { zsh "$here/zcomp.zsh" "$share/zsh/vendor-completions" "$work" "$1" | grep -v '^$' | tr '\n' '|'; }
+[ "$(z 'rkxor --i')" = "--if|--ix|" ] || fail zsh "options: $(z 'rkxor --i')"
+z 'rkxor --if my' | grep -q '^my file.txt|' || fail zsh "after --if: $(z 'rkxor --if my')"
+z 'rkxor --if=my' | grep -q '^my file.txt|' || fail zsh "after --if=: $(z 'rkxor --if=my')"
+z 'rkxor --kf ' | grep -q 'other.bin' || fail zsh "after --kf: $(z 'rkxor --kf ')"
+[ -z "$(z 'rkxor --k ')" ] || fail zsh "after --k: $(z 'rkxor --k ')"
+echo "zsh completion: ok"
+
+# fish: its own completion query.
+f() { (cd "$work" && fish -N -c "source '$share/fish/vendor_completions.d/rkxor.fish'; complete -C'$1'") | cut -f1 | tr '\n' '|'; }
+[ "$(f 'rkxor --i')" = "--if|--ix|" ] || fail fish "options: $(f 'rkxor --i')"
+[ "$(f 'rkxor --if my')" = "my file.txt|" ] || fail fish "after --if: $(f 'rkxor --if my')"
+[ "$(f 'rkxor --if=my')" = "--if=my file.txt|" ] || fail fish "after --if=: $(f 'rkxor --if=my')"
+[ "$(f 'rkxor --kf o')" = "other.bin|" ] || fail fish "after --kf: $(f 'rkxor --kf o')"
+[ -z "$(f 'rkxor --k ')" ] || fail fish "after --k: $(f 'rkxor --k ')"
+echo "fish completion: ok"
