@@ -12,6 +12,7 @@
 #include "app/files.h"
 #include "app/key.h"
 #include "app/output.h"
+#include "app/progress.h"
 #include "app/sink.h"
 #include "app/source.h"
 #include "cipher/hex.h"
@@ -102,7 +103,7 @@ slots makeslots(int iCount, size_t iBlockSize, bool bHex) {
 // Reads, transforms and writes the rest of the message on iThreads threads:
 // a reader, a transformer when iThreads is 3, and this thread writing.
 void runthreaded(source& src, transform& t, sink& out, slots& ring, size_t iBlockSize,
-                 unsigned iThreads) {
+                 unsigned iThreads, progress& meter) {
   crewstate state;
   handoff free(state);
   handoff read(state);
@@ -146,6 +147,7 @@ void runthreaded(source& src, transform& t, sink& out, slots& ring, size_t iBloc
         apply(t, s);
       }
       writeout(out, s.out, s.iOut);
+      meter.advance(s.n);
       if (s.bEnd) {
         break;
       }
@@ -211,6 +213,7 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
   const int iSlots = static_cast<int>(std::clamp<size_t>(iRingBudget / iSlotSize, 4, 8));
   slots ring = makeslots(iThreads > 1 ? iSlots : 1, iBlockSize, out.bHex);
 
+  progress meter(src.iSize, progresswanted(out.bConsole));
   // The first block proves the input readable before any output starts.
   slot& first = ring.all[0];
   first.n = fill(src, first.in, iBlockSize);
@@ -218,16 +221,19 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
   apply(t, first);
   opensink(out, sOFile, std::move(direct), iExpected, sourcefd(src), iBlockSize);
   writeout(out, first.out, first.iOut);
+  meter.advance(first.n);
   if (!first.bEnd && iThreads > 1) {
-    runthreaded(src, t, out, ring, iBlockSize, iThreads);
+    runthreaded(src, t, out, ring, iBlockSize, iThreads, meter);
   } else {
     for (bool bEnd = first.bEnd; !bEnd;) {
       first.n = fill(src, first.in, iBlockSize);
       bEnd = first.bEnd = first.n < iBlockSize;
       apply(t, first);
       writeout(out, first.out, first.iOut);
+      meter.advance(first.n);
     }
   }
+  meter.erase();
   closesource(src);
   closesink(out);
 }
