@@ -109,7 +109,8 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
       ("k", po::value<std::string>(), "Specify a key")
       ("kf", po::value<std::string>(), "Read the key from a file")
       ("kx", "Key is in hex")
-      ("version", "Print the version and exit");
+      ("version", "Print the version and exit")
+      ("crack", "Recover the key from the message");
 
   const po::parsed_options parsed = po::parse_command_line(argc, argv, desc, 0);
   // The library keeps words that belong to no option (and all after "--") as
@@ -131,6 +132,10 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
     return {};
   }
   // The key is settled before anything is written, so that no usage error follows output.
+  const bool bCrack = vm.count("crack") != 0;
+  if (bCrack && (vm.count("k") != 0 || vm.count("kf") != 0)) {
+    throw po::error("the option '--crack' cannot be given with '--k' or '--kf'");
+  }
   const givenkey given = readgivenkey(vm);
   // When the data goes to standard output, it goes there alone.
   if (vm.count("of") != 0 && isstandardoutput(vm["of"].as<std::string>())) {
@@ -156,9 +161,9 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
   }
   if (!given.sKey.empty() || !given.sKeyFile.empty()) {
     sKey = given.sKey;
-  } else {
+  } else if (!bCrack) {
     sKey = randomkey();
     say("No key provided, using generated key " + sKey);
   }
-  return {sIFile, sInputHex, sOFile, sOutputHex, sKey, given.sKeyFile};
+  return {sIFile, sInputHex, sOFile, sOutputHex, sKey, given.sKeyFile, bCrack ? "true" : "false"};
 }

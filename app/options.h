@@ -5,8 +5,9 @@
 #include <vector>
 
 // Returns the parsed-argument list {input path, input-is-hex "true"/"false",
-// output path, output-is-hex "true"/"false", key, key file}; an empty path
-// means none. The key file is set, and the key empty, for a key too long to
+// output path, output-is-hex "true"/"false", key, key file, crack
+// "true"/"false"}; an empty path means none. With crack the key is empty: it
+// is recovered from the message. The key file is set, and the key empty, for a key too long to
 // hold in memory, read from its regular file as the message streams.
 // Writes the option listing for --help, and announces a generated key when
 // no key is given; on standard error when the output is standard output.

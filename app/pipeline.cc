@@ -13,8 +13,10 @@
 #include "app/key.h"
 #include "app/output.h"
 #include "app/progress.h"
+#include "app/recover.h"
 #include "app/sink.h"
 #include "app/source.h"
+#include "cipher/cipher.h"
 #include "cipher/hex.h"
 
 namespace {
@@ -174,7 +176,11 @@ void cryptio(std::vector<std::string> sParsedArgs) {
 void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsigned iThreads) {
   const std::string& sOFile = sParsedArgs.at(2);
   const std::string sKeyFile = sParsedArgs.size() > 5 ? sParsedArgs[5] : "";
-  keysource key = sKeyFile.empty() ? memorykey(sParsedArgs.at(4)) : filekey(sKeyFile);
+  const bool bCrack = sParsedArgs.size() > 6 && sParsedArgs[6] == "true";
+  keysource key;
+  if (!bCrack) {
+    key = sKeyFile.empty() ? memorykey(sParsedArgs.at(4)) : filekey(sKeyFile);
+  }
 
   sink out;
   out.bConsole = sOFile.empty();
@@ -191,6 +197,10 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
   }
   if (src.bConsole) {
     say("No file path provided, please input message:");
+  }
+  if (bCrack) {
+    key = memorykey(recoverkey(src, sParsedArgs.at(1) == "true"));
+    say("Recovered key (" + std::to_string(key.iLength) + " bytes): " + hexify(key.sKey, false));
   }
 
   transform t;

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "app/crew.h"
 
 source opensource(const std::string& sIFile) {
@@ -19,6 +22,7 @@ source opensource(const std::string& sIFile) {
     src.bRegular = true;
     const off_t iAt = lseek(src.fd.get(), 0, SEEK_CUR);
     src.iSize = iAt >= 0 && st.st_size > iAt ? st.st_size - iAt : 0;
+    src.iStart = iAt >= 0 ? iAt : 0;
   }
   return src;
 }
@@ -27,6 +31,15 @@ int sourcefd(const source& src) { return src.bConsole ? STDIN_FILENO : src.fd.ge
 
 size_t fill(source& src, char* buf, size_t n, int iStopFd) {
   size_t iTotal = 0;
+  if (src.iPrefixAt < src.sPrefix.size()) {
+    iTotal = std::min(n, src.sPrefix.size() - src.iPrefixAt);
+    std::memcpy(buf, src.sPrefix.data() + src.iPrefixAt, iTotal);
+    src.iPrefixAt += iTotal;
+    if (src.iPrefixAt == src.sPrefix.size()) {
+      std::string().swap(src.sPrefix);  // its memory is no longer needed
+      src.iPrefixAt = 0;
+    }
+  }
   while (iTotal < n) {
     size_t iGot = 0;
     if (src.bConsole) {
@@ -46,6 +59,14 @@ size_t fill(source& src, char* buf, size_t n, int iStopFd) {
     iTotal += iGot;
   }
   return iTotal;
+}
+
+const std::string& readahead(source& src, size_t n) {
+  std::string sAhead(n, '\0');
+  sAhead.resize(fill(src, sAhead.data(), n));
+  src.sPrefix = std::move(sAhead);
+  src.iPrefixAt = 0;
+  return src.sPrefix;
 }
 
 void closesource(source& src) { src.fd.close(src.sName); }

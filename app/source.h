@@ -16,6 +16,9 @@ struct source {
   std::string sName;
   wordreader word;
   int64_t iSize = -1;     // bytes left to read, where that is known
+  off_t iStart = 0;       // where the message starts in a regular file
+  std::string sPrefix;    // bytes already read ahead, given out first
+  size_t iPrefixAt = 0;
 };
 
 // Opens the message named by sIFile, the console word when it is empty.
@@ -27,6 +30,10 @@ int sourcefd(const source& src);
 // Reads up to n bytes of the message; fewer only at its end. With iStopFd,
 // gives up once it is readable while waiting on a pipe: throws stopped.
 size_t fill(source& src, char* buf, size_t n, int iStopFd = -1);
+
+// Reads up to n bytes of the message ahead into its prefix, which fill gives
+// out first; returns the prefix.
+const std::string& readahead(source& src, size_t n);
 
 // Closes the message's file.
 void closesource(source& src);

@@ -21,6 +21,7 @@ const std::string sListing =
     "  --kf arg              Read the key from a file\n"
     "  --kx                  Key is in hex\n"
     "  --version             Print the version and exit\n"
+    "  --crack               Recover the key from the message\n"
     "\n";
 const std::string sPrompt = "No file path provided, please input message:\n";
 const std::string sNotice = "No file path provided, outputting to stdout in hex\n";

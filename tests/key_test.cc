@@ -144,3 +144,74 @@ TEST_F(InFolder, RunningOutOfMemoryIsSaidPlainly) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// The key recovered from the message alone, then used as a given key would be.
+class Cracking : public InFolder {
+ protected:
+  void SetUp() override {
+    InFolder::SetUp();
+    std::string sText;
+    // English prose from this machine's documentation, as a user would have it.
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/common-licenses")) {
+      if (entry.is_regular_file()) {
+        sText += readfile(entry.path().string());
+      }
+      if (sText.size() > 200000) {
+        break;
+      }
+    }
+    sPlain = sText.substr(0, 200000);
+    writefile(path("plain"), sPlain);
+    writefile(path("cipher"), refxor(sPlain, sKey));
+  }
+  const std::string sKey = std::string("\x01swordfish\xfe", 11);
+  std::string sPlain;
+};
+
+TEST_F(Cracking, RecoversTheKeyThenDeciphersLikeAGivenKey) {
+  const std::string sAnnounce = "Recovered key (11 bytes): " + refhex(sKey) + "\n";
+  runresult result = runrkxor({"--if", path("cipher"), "--of", path("out"), "--crack"});
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(result.sOut, sAnnounce + "*crypted output has been written to " + path("out") + "\n");
+  EXPECT_TRUE(readfile(path("out")) == sPlain);
+  // The announced key deciphers the same as --k HEX --kx.
+  result = runrkxor({"--if", path("cipher"), "--of", path("again"), "--k", refhex(sKey), "--kx"});
+  EXPECT_TRUE(readfile(path("again")) == sPlain);
+  // Hex input and output, and a pipe with the data alone on standard output.
+  writefile(path("cipher.hex"), refhex(refxor(sPlain, sKey)) + "\n");
+  result = runrkxor({"--if", path("cipher.hex"), "--ix", "--of", path("out.hex"), "--ox", "--crack"});
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_TRUE(readfile(path("out.hex")) == refhex(sPlain));
+  runoptions options;
+  options.sDir = sDir;
+  result = runshell("cat cipher | \"$RKXOR\" --if - --of - --crack", options);
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_TRUE(result.sOut == sPlain);
+  EXPECT_EQ(result.sErr, sAnnounce + "*crypted output has been written to -\n");
+}
+
+TEST_F(Cracking, NoTrustworthyKeyWritesNothing) {
+  writefile(path("random"), randombytes(100000, 9));
+  writefile(path("old"), "precious");
+  const runresult result = runrkxor({"--if", path("random"), "--of", path("old"), "--crack"});
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut, "");
+  EXPECT_EQ(result.sErr, "rkxor: " + path("random") + ": no repeating key found\n");
+  EXPECT_EQ(readfile(path("old")), "precious");
+}
+
+TEST_F(Cracking, AGivenKeyAndCrackAreAUsageError) {
+  for (const std::vector<std::string>& sKeyArgs :
+       {std::vector<std::string>{"--k", "x"}, std::vector<std::string>{"--kf", "/dev/null"}}) {
+    std::vector<std::string> sArgs{"--if", path("cipher"), "--crack"};
+    sArgs.insert(sArgs.end(), sKeyArgs.begin(), sKeyArgs.end());
+    const runresult result = runrkxor(sArgs);
+    EXPECT_EQ(result.iStatus, 2);
+    EXPECT_EQ(result.sErr,
+              "rkxor: the option '--crack' cannot be given with '--k' or '--kf'\nTry 'rkxor --help' for more information.\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "app/recover.h"
+
+#include <unistd.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "cipher/crack.h"
+#include "cipher/hex.h"
+
+namespace {
+
+// A regular file this small is read whole; a larger one in pieces spread over it.
+constexpr int64_t iWholeFile = int64_t{4} << 20;
+constexpr size_t iPieces = 16;
+constexpr size_t iPiece = size_t{64} << 10;
+
+// Other inputs, and hex text, give their first bytes.
+constexpr size_t iAhead = size_t{1} << 20;
+
+// Decodes the hex text of a sample as far as it is valid: a fault further on
+// is the pipeline's to report.
+std::string decoded(const std::string& sText) {
+  std::string sBytes(sText.size() / 2 + 1, '\0');
+  hexcarry carry;
+  size_t iDone = 0;
+  // Piece by piece, so that what comes before a fault is kept.
+  for (size_t i = 0; i < sText.size(); i += 4096) {
+    const size_t n = std::min<size_t>(4096, sText.size() - i);
+    try {
+      iDone += decodehex(carry, sText.data() + i, n, reinterpret_cast<unsigned char*>(sBytes.data()) + iDone);
+    } catch (const std::invalid_argument&) {
+      break;
+    }
+  }
+  sBytes.resize(iDone);
+  return sBytes;
+}
+
+}  // namespace
+
+std::string recoverkey(source& src, bool bHex) {
+  std::vector<sample> sSamples;
+  if (src.bRegular && !bHex && src.iSize > iWholeFile) {
+    const uint64_t iStep = (static_cast<uint64_t>(src.iSize) - iPiece) / (iPieces - 1);
+    for (size_t i = 0; i < iPieces; ++i) {
+      sample s;
+      s.iOffset = iStep * i;
+      s.sBytes.assign(iPiece, '\0');
+      readat(src.fd.get(), s.sBytes.data(), iPiece, src.iStart + static_cast<off_t>(s.iOffset), src.sName);
+      sSamples.push_back(std::move(s));
+    }
+  } else if (src.bRegular) {
+    sample s;
+    const size_t n = static_cast<size_t>(std::min<int64_t>(src.iSize, bHex ? 2 * iWholeFile : iWholeFile));
+    s.sBytes.assign(n, '\0');
+    readat(src.fd.get(), s.sBytes.data(), n, src.iStart, src.sName);
+    sSamples.push_back(std::move(s));
+  } else {
+    sample s;
+    s.sBytes = readahead(src, iAhead);
+    sSamples.push_back(std::move(s));
+  }
+  if (bHex) {
+    sSamples[0].sBytes = decoded(sSamples[0].sBytes);
+  }
+  std::string sKey = crackkey(sSamples);
+  if (sKey.empty()) {
+    throw std::runtime_error(src.sName + ": no repeating key found");
+  }
+  return sKey;
+}
