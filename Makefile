@@ -5,6 +5,7 @@ TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 30
 ROUNDS     ?= 10
+CRACK_TRIALS ?= 100
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -134,13 +135,16 @@ lint:
 	  awk 'length > 79 { print FILENAME ":" FNR ": line longer than 79 columns" }' $(BUILD)/rkxor.1); \
 	if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
 
-# Microbenchmarks of the kernels, then the whole tool against its peers.
+# Microbenchmarks of the kernels, the whole tool against its peers, then the
+# accuracy of the key recovery on a corpus made from this machine's files.
 bench:
 	$(call install,$(BENCH_PKGS))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS) --target rkxor kernels_bench
+	cmake --build $(BUILD) -j $(JOBS) --target rkxor kernels_bench crack_bench
 	$(BUILD)/bench/kernels_bench --benchmark_min_time=0.2
 	python3 bench/compare.py $(BUILD)/rkxor --rounds $(ROUNDS) --svg bench/chart.svg | tee bench/latest.md
+	python3 bench/crackcorpus.py $(BUILD)/crack-corpus
+	$(BUILD)/bench/crack_bench $(BUILD)/crack-corpus $(CRACK_TRIALS) | tee bench/crack.md
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

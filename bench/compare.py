@@ -20,6 +20,7 @@ import tempfile
 import time
 
 KEY = "0123456789a"  # 11 bytes, like a generated key
+CRACKKEY = "a 23-byte key to find.."
 MIB = 1 << 20
 
 PYXOR = r"""
@@ -166,6 +167,30 @@ def main():
                 table.append(work_)
                 source[work_[0]] = p["raw"]
         times, rss = measure(table, args.rounds, out, work, source)
+        # Key recovery: English ciphertext, the key given against the key recovered.
+        english = bytearray()
+        for name in sorted(os.listdir("/usr/share/common-licenses")):
+            path = os.path.join("/usr/share/common-licenses", name)
+            if os.path.isfile(path):
+                english += open(path, "rb").read()
+        size = int(256 * MIB * args.scale)
+        plain = os.path.join(work, "english.txt")
+        with open(plain, "wb") as f:
+            left = size
+            while left > 0:
+                f.write(english[:left])
+                left -= len(english)
+        cipher = os.path.join(work, "english.xor")
+        subprocess.run([rkxor, "--if", plain, "--of", cipher, "--k", CRACKKEY], check=True,
+                       stdout=subprocess.DEVNULL)
+        os.unlink(plain)
+        cracktable = [("key recovery, 256 MiB of English ciphertext", [
+            ("rkxor --k (the key given)", [rkxor, "--if", cipher, "--of", out, "--k", CRACKKEY], None),
+            ("rkxor --crack", [rkxor, "--if", cipher, "--of", out, "--crack"], None)], False, ("crack", "256 MiB"))]
+        ctimes, crss = measure(cracktable, args.rounds, out, work, source)
+        times.update(ctimes)
+        rss.update(crss)
+        table += cracktable
         small = os.path.join(work, "small.bin")
         with open(small, "wb") as f:
             f.write(os.urandom(100))
@@ -218,6 +243,9 @@ def report(table, times, rss, args):
         row("replacing a file durably / the disk (dd oflag=direct)", label,
             m[(rep, "rkxor")] / m[(rep, "dd oflag=direct bs=4M (the disk)")], 1.0)
         row("console hex output / --ox", label, m[(hexo, "rkxor to console")] / m[(hexo, "rkxor --ox")], 1.1)
+    crack = by[("crack", "256 MiB")]
+    row("--crack / the key given", "256 MiB",
+        m[(crack, "rkxor --crack")] / m[(crack, "rkxor --k (the key given)")], 1.5)
     small = by[("small", "100 B")]
     row("100-byte file / cat", "100 B", median[(small, "rkxor")] / median[(small, "cat")], 1.20)
     peak = max(v for (w, t), v in rss.items() if t.startswith("rkxor")) / 1024
