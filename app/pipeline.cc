@@ -167,6 +167,22 @@ void runthreaded(source& src, transform& t, sink& out, slots& ring, size_t iBloc
   threads.finish();
 }
 
+// Returns the output's size as far as it is known beforehand (an upper
+// bound for hex input), or -1.
+int64_t expectedsize(int64_t iInput, bool bInputHex, bool bOutputHex) {
+  if (iInput < 0) {
+    return -1;
+  }
+  const int64_t iBytes = bInputHex ? (iInput + 1) / 2 : iInput;
+  return bOutputHex ? 2 * iBytes : iBytes;
+}
+
+// Returns how many threads a message of iSize bytes (-1: unknown) is worth.
+unsigned threadsfor(int64_t iSize, size_t iBlockSize) {
+  const bool bSmall = iSize >= 0 && iSize <= iSmallInput * static_cast<int64_t>(iBlockSize);
+  return bSmall ? 1 : std::min(processors(), 3U);
+}
+
 }  // namespace
 
 void cryptio(std::vector<std::string> sParsedArgs) {
@@ -208,16 +224,9 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
   t.bOutputHex = out.bHex;
   t.key = &key;
   t.sName = src.sName;
-  int64_t iExpected = src.iSize;
-  if (iExpected >= 0 && t.bInputHex) {
-    iExpected = (iExpected + 1) / 2;
-  }
-  if (iExpected >= 0 && out.bHex) {
-    iExpected *= 2;
-  }
+  const int64_t iExpected = expectedsize(src.iSize, t.bInputHex, out.bHex);
   if (iThreads == 0) {
-    const bool bSmall = src.iSize >= 0 && src.iSize <= iSmallInput * static_cast<int64_t>(iBlockSize);
-    iThreads = bSmall ? 1 : std::min(processors(), 3U);
+    iThreads = threadsfor(src.iSize, iBlockSize);
   }
   const size_t iSlotSize = iBlockSize * (out.bHex ? 3 : 1);
   const int iSlots = static_cast<int>(std::clamp<size_t>(iRingBudget / iSlotSize, 4, 8));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -17,17 +18,17 @@ std::string amount(double n) {
     ++i;
   }
   std::array<char, 32> s{};
-  std::snprintf(s.data(), s.size(), i == 0 ? "%.0f %s" : "%.1f %s", n, sUnits[i]);
+  (void)std::snprintf(s.data(), s.size(), i == 0 ? "%.0f %s" : "%.1f %s", n, sUnits[i]);
   return s.data();
 }
 
 std::string duration(double seconds) {
-  const auto i = static_cast<long>(seconds + 0.5);
+  const long i = std::lround(seconds);
   std::array<char, 32> s{};
   if (i >= 3600) {
-    std::snprintf(s.data(), s.size(), "%ld:%02ld:%02ld", i / 3600, i / 60 % 60, i % 60);
+    (void)std::snprintf(s.data(), s.size(), "%ld:%02ld:%02ld", i / 3600, i / 60 % 60, i % 60);
   } else {
-    std::snprintf(s.data(), s.size(), "%ld:%02ld", i / 60, i % 60);
+    (void)std::snprintf(s.data(), s.size(), "%ld:%02ld", i / 60, i % 60);
   }
   return s.data();
 }
@@ -77,7 +78,8 @@ void progress::advance(uint64_t n) {
   if (iTotal_ > 0) {
     const auto total = static_cast<double>(iTotal_);
     std::array<char, 16> sPercent{};
-    std::snprintf(sPercent.data(), sPercent.size(), " (%.0f%%)", 100.0 * static_cast<double>(iDone_) / total);
+    (void)std::snprintf(sPercent.data(), sPercent.size(), " (%.0f%%)",
+                        100.0 * static_cast<double>(iDone_) / total);
     sLine += " of " + amount(total) + sPercent.data();
     if (rate > 0 && static_cast<double>(iDone_) < total) {
       sLine += ", " + amount(rate) + "/s, " + duration((total - static_cast<double>(iDone_)) / rate) + " left";

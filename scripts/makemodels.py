@@ -86,7 +86,7 @@ def main():
         out.write(f"// {name}: learnt from {total} bytes.\n")
         out.write(f"constexpr float f{name}unigram[256] = {{\n")
         for i in range(0, 256, 8):
-            out.write("    " + ", ".join(f"{u:.5f}f" for u in uni[i:i + 8]) + ",\n")
+            out.write("    " + ", ".join(f"{u:.5f}F" for u in uni[i:i + 8]) + ",\n")
         out.write("};\n")
         out.write(f"constexpr unsigned char c{name}bigram[65536] = {{\n")
         q = [min(255, round(-b / math.log(2) * 8)) for b in bi]
