@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "fixture.h"
@@ -199,20 +200,14 @@ TEST_P(BadInput, FailsAndLeavesTheOutputAlone) {
   chmod(path("locked").c_str(), 0);
   writefile(path("out"), "old");
   runoptions options;
-  std::string sBinDir;
+  std::unique_ptr<unprivileged> nobody;
   if (c.sInput == "locked" && isroot()) {
-    // Root reads any file: run unprivileged to see the refusal, from a copy
-    // of the tool that the unprivileged user can reach wherever the build is.
-    if (getpwnam("nobody") == nullptr) {
+    // Root reads any file: run unprivileged to see the refusal.
+    nobody = std::make_unique<unprivileged>();
+    if (!nobody->bAvailable) {
       GTEST_SKIP() << "no unprivileged user to run as";
     }
-    char sTemplate[] = "/tmp/rkxor-bin-XXXXXX";
-    ASSERT_NE(mkdtemp(sTemplate), nullptr);
-    sBinDir = sTemplate;
-    chmod(sBinDir.c_str(), 0755);
-    options.sBinary = sBinDir + "/rkxor";
-    std::filesystem::copy_file(rkxorpath(), options.sBinary);
-    options.sUser = "nobody";
+    options = nobody->options;
     chmod(path("out").c_str(), 0666);
   }
   const runresult result =
@@ -227,9 +222,6 @@ TEST_P(BadInput, FailsAndLeavesTheOutputAlone) {
   std::filesystem::remove(path("out"));
   runrkxor({"--if", path(c.sInput), "--of", path("new"), "--k", "k"}, options);
   EXPECT_FALSE(std::filesystem::exists(path("new")));
-  if (!sBinDir.empty()) {
-    std::filesystem::remove_all(sBinDir);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "fixture.h"
 #include "process.h"
@@ -95,19 +96,14 @@ TEST_F(InFolder, AFolderThatCannotBeWrittenIsNamed) {
   chmod(path("in").c_str(), 0644);
   chmod(path("ro").c_str(), 0555);
   runoptions options;
-  std::string sBinDir;
+  std::unique_ptr<unprivileged> nobody;
   if (isroot()) {
-    // Root writes any folder: run unprivileged, from a copy it can reach.
-    if (getpwnam("nobody") == nullptr) {
+    // Root writes any folder: run unprivileged.
+    nobody = std::make_unique<unprivileged>();
+    if (!nobody->bAvailable) {
       GTEST_SKIP() << "no unprivileged user to run as";
     }
-    char sTemplate[] = "/tmp/rkxor-bin-XXXXXX";
-    ASSERT_NE(mkdtemp(sTemplate), nullptr);
-    sBinDir = sTemplate;
-    chmod(sBinDir.c_str(), 0755);
-    options.sBinary = sBinDir + "/rkxor";
-    std::filesystem::copy_file(rkxorpath(), options.sBinary);
-    options.sUser = "nobody";
+    options = nobody->options;
   }
   for (const std::string sOut : {"ro/out", "ro/new"}) {
     const runresult result = runrkxor({"--if", path("in"), "--of", path(sOut), "--k", "k"}, options);
@@ -116,9 +112,6 @@ TEST_F(InFolder, AFolderThatCannotBeWrittenIsNamed) {
   }
   EXPECT_EQ(readfile(path("ro/out")), "old");
   chmod(path("ro").c_str(), 0755);
-  if (!sBinDir.empty()) {
-    std::filesystem::remove_all(sBinDir);
-  }
 }
 
 }  // namespace

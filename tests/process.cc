@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,6 +155,29 @@ pid_t childof(pid_t pid) {
   std::ifstream children("/proc/" + sPid + "/task/" + sPid + "/children");
   pid_t child = -1;
   return children >> child ? child : -1;
+}
+
+unprivileged::unprivileged() {
+  if (getpwnam("nobody") == nullptr) {
+    return;
+  }
+  char sTemplate[] = "/tmp/rkxor-bin-XXXXXX";
+  if (mkdtemp(sTemplate) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  sDir_ = sTemplate;
+  chmod(sDir_.c_str(), 0755);
+  options.sBinary = sDir_ + "/rkxor";
+  std::filesystem::copy_file(rkxorpath(), options.sBinary);
+  options.sUser = "nobody";
+  bAvailable = true;
+}
+
+unprivileged::~unprivileged() {
+  if (!sDir_.empty()) {
+    std::error_code error;
+    std::filesystem::remove_all(sDir_, error);
+  }
 }
 
 bool isroot() { return geteuid() == 0; }

@@ -55,5 +55,20 @@ int waitchild(pid_t pid, long* iMaxRssKiB = nullptr);
 // one, or a named one whose name starts with a dot.
 bool writestemp(pid_t pid, const std::string& sDir);
 
+// A copy of the tool in a folder of its own that an unprivileged user can
+// reach wherever the build is, run as "nobody"; removed with the object.
+class unprivileged {
+ public:
+  unprivileged();
+  unprivileged(const unprivileged&) = delete;
+  unprivileged& operator=(const unprivileged&) = delete;
+  ~unprivileged();
+  bool bAvailable = false;  // there is a "nobody" to run as
+  runoptions options;       // to run the copy as that user
+
+ private:
+  std::string sDir_;
+};
+
 // Returns whether the tests run as root.
 bool isroot();
