@@ -21,6 +21,7 @@ import struct
 import sys
 
 LIMIT = 24 << 20  # bytes learnt from per model
+LAMBDA = 0.9      # weight of the byte pairs seen, against independent bytes
 
 
 def text_files():
@@ -71,7 +72,11 @@ def learn(files):
         if total >= LIMIT:
             break
     su, sb = sum(uni), sum(bi)
-    return total, [math.log(u / su) for u in uni], [math.log(b / sb) for b in bi]
+    pu = [u / su for u in uni]
+    # Pairs never seen fall back on the bytes' own frequencies, so that an
+    # unusual pair costs some bits, not all.
+    pb = [LAMBDA * bi[a * 256 + b] / sb + (1 - LAMBDA) * pu[a] * pu[b] for a in range(256) for b in range(256)]
+    return total, [math.log(p) for p in pu], [math.log(p) for p in pb]
 
 
 def main():
