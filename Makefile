@@ -124,12 +124,13 @@ fuzz:
 	done
 
 # clang-tidy with the checked-in .clang-tidy, and cppcheck; any finding fails.
+# cipher/models.cc is data that scripts/makemodels.py makes: not linted.
 lint:
 	$(call install,$(LINT_PKGS))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	clang-tidy --quiet -p $(BUILD) app/*.cc cipher/*.cc
+	clang-tidy --quiet -p $(BUILD) app/*.cc $$(ls cipher/*.cc | grep -v models.cc)
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
-	  --quiet -I . app cipher
+	  --quiet -I . -i cipher/models.cc app cipher
 	cmake --build $(BUILD) --target manpage
 	@warnings=$$(groff -man -Tutf8 -ww -z $(BUILD)/rkxor.1 2>&1; mandoc -Tlint -W warning $(BUILD)/rkxor.1 2>&1; \
 	  awk 'length > 79 { print FILENAME ":" FNR ": line longer than 79 columns" }' $(BUILD)/rkxor.1); \

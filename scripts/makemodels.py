@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Makes cipher/models.inc: the byte-frequency models the key recovery scores with.
+"""Makes cipher/models.cc: the byte-frequency models the key recovery scores with.
 
 Each model is a table of byte log-probabilities and one of byte-pair
 log-probabilities, learnt from files any Debian machine has:
@@ -11,7 +11,7 @@ log-probabilities, learnt from files any Debian machine has:
 The accuracy benchmark tests on other files (documentation other than
 copyright files, and the executables in /usr/bin), so none is learnt from.
 
-usage: makemodels.py > cipher/models.inc
+usage: makemodels.py > cipher/models.cc
 """
 import glob
 import gzip
@@ -83,7 +83,8 @@ def main():
     out = sys.stdout
     out.write("// Made by scripts/makemodels.py from files any Debian machine has; do not edit.\n")
     out.write("// Byte log-probabilities (natural logarithms), and byte-pair ones in steps of\n")
-    out.write("// an eighth of a bit below zero: log p(a, b) = -q[a * 256 + b] / 8 * ln 2.\n\n")
+    out.write("// an eighth of a bit below zero: log p(a, b) = -q[a * 256 + b] / 8 * ln 2.\n")
+    out.write('#include "cipher/models.h"\n\nnamespace {\n\n')
     names = []
     for name, files in (("text", text_files()), ("utf8", utf8_files()), ("code", code_files())):
         total, uni, bi = learn(files)
@@ -99,7 +100,8 @@ def main():
             out.write("    " + ",".join(str(v) for v in q[i:i + 32]) + ",\n")
         out.write("};\n\n")
         names.append(name)
-    out.write("constexpr bytemodel sModels[] = {\n")
+    out.write("}  // namespace\n\n")
+    out.write("const bytemodel sModels[iModels] = {\n")
     for name in names:
         out.write(f'    {{"{name}", f{name}unigram, c{name}bigram}},\n')
     out.write("};\n")
