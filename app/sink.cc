@@ -76,6 +76,13 @@ void opensink(sink& out, const std::string& sOFile, fdowner direct, int64_t iExp
     out.bWholePages = iAt > 0 && iAt % static_cast<off_t>(iPage) != 0;
     out.iOffset = iAt > 0 ? static_cast<uint64_t>(iAt) : 0;
     out.hold = pagealigned(out.sHoldStore, 2 * iBlockSize + iPage);
+    // A standard output that is a file we are writing at its end gets its
+    // blocks reserved ahead, as an output file does, without changing its size.
+    struct stat st {};
+    if (iExpected > 0 && iAt >= 0 && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size == iAt && (fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) == 0) {
+      (void)fallocate(STDOUT_FILENO, FALLOC_FL_KEEP_SIZE, iAt, iExpected + 1);
+    }
     return;
   }
   out.out = openoutput(sOFile, std::move(direct));
