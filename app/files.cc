@@ -189,18 +189,6 @@ size_t readsome(int fd, char* buf, size_t n, const std::string& sName) {
   }
 }
 
-size_t readfull(int fd, char* buf, size_t n, const std::string& sName) {
-  size_t iTotal = 0;
-  while (iTotal < n) {
-    const size_t iGot = readsome(fd, buf + iTotal, n - iTotal, sName);
-    if (iGot == 0) {
-      break;
-    }
-    iTotal += iGot;
-  }
-  return iTotal;
-}
-
 bool waitreadable(int fd, int iStopFd, const std::string& sName) {
   std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {iStopFd, POLLIN, 0}}};
   for (;;) {

@@ -54,9 +54,6 @@ fdowner sharedescriptor(int fd, const std::string& sName);
 // Opens sPath for reading ("-" and descriptor paths reach the open file); returns the descriptor.
 fdowner openinput(const std::string& sPath);
 
-// Reads up to n bytes, fewer only at the end of input; returns the count.
-size_t readfull(int fd, char* buf, size_t n, const std::string& sName);
-
 // Reads what is there, at most n bytes, waiting for at least one; returns 0 only at the end.
 size_t readsome(int fd, char* buf, size_t n, const std::string& sName);
 

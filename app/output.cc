@@ -176,16 +176,24 @@ int linkunnamed(int fd, const std::string& sTarget) {
 
 outfile::~outfile() { discardoutput(*this); }
 
+namespace {
+
+// Returns whether sPath is the file standard output is open on; st gets its status.
+bool samefileasstdout(const std::string& sPath, struct stat& st) {
+  struct stat stOut {};
+  return stat(sPath.c_str(), &st) == 0 && !closedatstart(STDOUT_FILENO) &&
+         fstat(STDOUT_FILENO, &stOut) == 0 && st.st_dev == stOut.st_dev && st.st_ino == stOut.st_ino;
+}
+
+}  // namespace
+
 bool isstandardoutput(const std::string& sPath) {
   if (descriptorpath(sPath, STDOUT_FILENO) == STDOUT_FILENO) {
     return true;
   }
-  struct stat st {};
-  struct stat stOut {};
   // A terminal or /dev/null shared with standard output keeps the console as it is.
-  return stat(sPath.c_str(), &st) == 0 && fstat(STDOUT_FILENO, &stOut) == 0 &&
-         !S_ISCHR(st.st_mode) && st.st_dev == stOut.st_dev && st.st_ino == stOut.st_ino &&
-         !closedatstart(STDOUT_FILENO);
+  struct stat st {};
+  return samefileasstdout(sPath, st) && !S_ISCHR(st.st_mode);
 }
 
 fdowner outputdescriptor(const std::string& sPath) {
@@ -195,9 +203,7 @@ fdowner outputdescriptor(const std::string& sPath) {
     return sharedescriptor(iShared, sName);
   }
   struct stat st {};
-  struct stat stOut {};
-  if (stat(sPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !closedatstart(STDOUT_FILENO) &&
-      fstat(STDOUT_FILENO, &stOut) == 0 && st.st_dev == stOut.st_dev && st.st_ino == stOut.st_ino) {
+  if (samefileasstdout(sPath, st) && S_ISREG(st.st_mode)) {
     // Standard output's own file: written through it, at its offset.
     return sharedescriptor(STDOUT_FILENO, sName);
   }
@@ -272,7 +278,7 @@ void finishoutput(outfile& out) {
   }
   // Replacing a file: its new content must be on disk before the rename, or
   // a crash could leave neither the old content nor the new.
-  if (!out.sDest.empty() && out.bReplaces && fsync(out.fd.get()) != 0) {
+  if (out.bReplaces && fsync(out.fd.get()) != 0) {
     fail(out.sName, errno);
   }
 }

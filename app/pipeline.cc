@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <utility>
 #include <stdexcept>
 
 #include "app/console.h"
@@ -12,6 +12,7 @@
 #include "app/files.h"
 #include "app/key.h"
 #include "app/output.h"
+#include "app/pagebuffer.h"
 #include "app/progress.h"
 #include "app/recover.h"
 #include "app/sink.h"
@@ -30,8 +31,6 @@ constexpr size_t iRingBudget = size_t{3} << 20;
 
 // Inputs of this many blocks or fewer run on one thread: starting threads costs more.
 constexpr int64_t iSmallInput = 4;
-
-constexpr size_t iPage = 4096;
 
 // A block on its way: the bytes read, then transformed, then written.
 struct slot {
@@ -77,21 +76,19 @@ void apply(transform& t, slot& s) {
   }
 }
 
-// Page-aligned room for the slots: the kernel copies to and from aligned
-// buffers several times faster.
+// The slots, in one page-aligned buffer.
 struct slots {
-  std::unique_ptr<char[]> store;
+  pagebuffer store;
   std::vector<slot> all;
 };
 
 slots makeslots(int iCount, size_t iBlockSize, bool bHex) {
-  const size_t iIn = (iBlockSize + iPage - 1) / iPage * iPage;
-  const size_t iHex = bHex ? (2 * iBlockSize + iPage - 1) / iPage * iPage : 0;
+  const size_t iIn = wholepages(iBlockSize);
+  const size_t iHex = bHex ? wholepages(2 * iBlockSize) : 0;
   slots s;
   const size_t iCount64 = static_cast<size_t>(iCount);
-  s.store = std::make_unique<char[]>(iCount64 * (iIn + iHex) + iPage);
-  char* p = s.store.get();
-  p += (iPage - reinterpret_cast<uintptr_t>(p) % iPage) % iPage;
+  s.store = makepagebuffer(iCount64 * (iIn + iHex));
+  char* p = s.store.data;
   for (size_t i = 0; i < iCount64; ++i) {
     slot one;
     one.in = p;

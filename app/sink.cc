@@ -5,23 +5,13 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <memory>
 
 #include "app/console.h"
 
 namespace {
 
-constexpr size_t iPage = 4096;
-
 // Write-back is started every this many bytes, and waited on two steps behind.
 constexpr uint64_t iWriteBackStep = uint64_t{8} << 20;
-
-char* pagealigned(std::string& sStore, size_t n) {
-  sStore.assign(n + iPage, '\0');
-  void* p = sStore.data();
-  size_t iSpace = sStore.size();
-  return static_cast<char*>(std::align(iPage, n, p, iSpace));
-}
 
 bool samefile(int a, const std::string& sPath) {
   struct stat stA {};
@@ -75,7 +65,8 @@ void opensink(sink& out, const std::string& sOFile, fdowner direct, int64_t iExp
     const off_t iAt = lseek(STDOUT_FILENO, 0, SEEK_CUR);
     out.bWholePages = iAt > 0 && iAt % static_cast<off_t>(iPage) != 0;
     out.iOffset = iAt > 0 ? static_cast<uint64_t>(iAt) : 0;
-    out.hold = pagealigned(out.sHoldStore, 2 * iBlockSize + iPage);
+    out.holdstore = makepagebuffer(2 * iBlockSize + iPage);
+    out.hold = out.holdstore.data;
     // A standard output that is a file we are writing at its end gets its
     // blocks reserved ahead, as an output file does, without changing its size.
     struct stat st {};

@@ -8,6 +8,7 @@
 
 #include "app/files.h"
 #include "app/output.h"
+#include "app/pagebuffer.h"
 
 struct sink {
   bool bConsole = false;
@@ -16,7 +17,7 @@ struct sink {
   std::string sPath;  // as the user gave it
   outfile out;
   int fd = -1;                // where the bytes go
-  std::string sHoldStore;
+  pagebuffer holdstore;
   char* hold = nullptr;       // bytes held back so that console writes end on page boundaries
   bool bWholePages = false;
   size_t iHeld = 0;
