@@ -1,8 +1,12 @@
 #include "app/console.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include "app/files.h"
 
@@ -14,15 +18,58 @@ bool isspace(char c) {
 
 int iConsoleFd = STDOUT_FILENO;
 
+// Returns the name of the stream console lines go to, for errors.
+std::string consolename() { return iConsoleFd == STDOUT_FILENO ? "standard output" : "standard error"; }
+
+// Writes sLine and a line end at once; returns 0, or the error that stopped it.
+int writeline(const std::string& sLine) {
+  const std::string sOut = sLine + '\n';
+  const char* p = sOut.data();
+  size_t n = sOut.size();
+  while (n > 0) {
+    const ssize_t iPut = write(iConsoleFd, p, n);
+    if (iPut < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    p += iPut;
+    n -= static_cast<size_t>(iPut);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void say(const std::string& sLine) {
-  const std::string sOut = sLine + '\n';
-  writeall(iConsoleFd, sOut.data(), sOut.size(),
-           iConsoleFd == STDOUT_FILENO ? "standard output" : "standard error");
+  if (const int iError = writeline(sLine); iError != 0) {
+    fail(consolename(), iError);
+  }
+}
+
+void confirm(const std::string& sLine) {
+  // With SIGPIPE held back, a reader that has gone away is an error we can
+  // report: the user must learn that the success was not told.
+  sigset_t pipe;
+  sigset_t old;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  const int iError = writeline(sLine);
+  if (iError == EPIPE && sigismember(&old, SIGPIPE) == 0) {
+    const timespec now{0, 0};
+    (void)sigtimedwait(&pipe, nullptr, &now);  // the signal our write raised
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (iError != 0) {
+    fail(consolename(), iError);
+  }
 }
 
 void divertconsole() { iConsoleFd = STDERR_FILENO; }
+
+int consolefd() { return iConsoleFd; }
 
 size_t readword(wordreader& reader, char* buf, size_t n, int iStopFd) {
   while (!reader.bDone) {

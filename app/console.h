@@ -8,6 +8,14 @@
 // error once divertconsole has been called.
 void say(const std::string& sLine);
 
+// Writes sLine as say does, for a line that tells of a success already
+// done: a reader that has gone away is reported as an error (EPIPE), never
+// a silent death by SIGPIPE.
+void confirm(const std::string& sLine);
+
+// Returns the descriptor console lines go to.
+int consolefd();
+
 // Sends every later console line to standard error, keeping standard output
 // for the data alone.
 void divertconsole();

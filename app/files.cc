@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/quote.h"
+
 namespace {
 
 unsigned iClosedAtStart = 0;  // bit fd set for each of fd 0-2 closed at start
@@ -147,7 +149,7 @@ int descriptorpath(const std::string& sPath, int iDash) {
 
 std::string displayname(const std::string& sPath, int iDash) {
   if (sPath != "-") {
-    return sPath;
+    return quotename(sPath);
   }
   return iDash == STDIN_FILENO ? "standard input" : "standard output";
 }
@@ -217,7 +219,7 @@ void readat(int fd, char* buf, size_t n, off_t iAt, const std::string& sName) {
       fail(sName, errno);
     }
     if (iGot == 0) {
-      throw std::runtime_error(sName + ": the file became shorter while it was read");
+      throw std::runtime_error(sName + ": file changed as we read it");
     }
     buf += iGot;
     n -= static_cast<size_t>(iGot);
@@ -250,9 +252,8 @@ void refuseselfcopy(int in, int out, const std::string& sName) {
   if (iIn < 0 || iIn >= stIn.st_size) {
     return;  // nothing left to read, so nothing written can be read back
   }
-  const int iFlags = fcntl(out, F_GETFL);
-  const off_t iOut = lseek(out, 0, SEEK_CUR);
-  if ((iFlags >= 0 && (iFlags & O_APPEND) != 0) || iOut < stIn.st_size) {
-    throw std::runtime_error(sName + ": input file is output file");
-  }
+  // Written at or ahead of the reading, the output feeds the input, without
+  // end at its end; written behind it, the output still changes the input
+  // as it is read. Either way the run could not be told from a good one.
+  throw std::runtime_error(sName + ": input file is output file");
 }

@@ -44,7 +44,8 @@ bool closedatstart(int fd);
 // and /proc/PID/fd/N (PID our own), and links to them. Returns -1 otherwise.
 int descriptorpath(const std::string& sPath, int iDash);
 
-// Returns the name errors give for sPath: "standard input"/"standard output" for "-".
+// Returns the name errors give for sPath: "standard input"/"standard output"
+// for "-", else the path as given, quoted where it holds control bytes.
 std::string displayname(const std::string& sPath, int iDash);
 
 // Returns a descriptor of our own on the open file behind fd, at its offset;
@@ -67,7 +68,8 @@ void readat(int fd, char* buf, size_t n, off_t iAt, const std::string& sName);
 // Writes all n bytes.
 void writeall(int fd, const char* buf, size_t n, const std::string& sName);
 
-// Fails with "NAME: input file is output file" when writing to out would feed
-// the reading of in: the same regular file, output appending or placed before
-// the input's end, and input left to read (the rule cat follows).
+// Fails with "NAME: input file is output file" when out writes to the
+// regular file that in reads and in has bytes left to read, wherever out
+// stands in it: ahead or at the reading it feeds the input (the case cat
+// refuses), behind it it changes what is still to be read.
 void refuseselfcopy(int in, int out, const std::string& sName);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/unchanged.h"
 #include "cipher/xor.h"
 
 namespace {
@@ -44,8 +45,15 @@ keysource filekey(const std::string& sPath) {
     throw std::runtime_error(key.sName + ": the key file is empty");
   }
   key.iLength = static_cast<uint64_t>(st.st_size - key.iBase);
+  key.stStart = st;
   key.sWindow.assign(iWindowSize, '\0');
   return key;
+}
+
+void checkkey(const keysource& key) {
+  if (key.fd.get() >= 0) {
+    refusechanged(key.fd.get(), key.stStart, key.sName);
+  }
 }
 
 void applykey(keysource& key, unsigned char* data, size_t n, uint64_t iAt) {

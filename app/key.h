@@ -3,6 +3,7 @@
 // one-time pad) costs no more memory than a short one.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -25,6 +26,7 @@ struct keysource {
   uint64_t iLength = 0;  // the key's length
   std::string sName;
   std::string sWindow;   // the key bytes of one block
+  struct stat stStart {}; // the long key's file when opened
 };
 
 // Returns a key held in memory; throws std::invalid_argument when it is empty.
@@ -33,6 +35,10 @@ keysource memorykey(std::string sKey);
 // Returns the key that is the content of the regular file sPath from its
 // current offset on. Throws "NAME: the key file is empty" for an empty one.
 keysource filekey(const std::string& sPath);
+
+// Throws "NAME: file changed as we read it" when a long key's file has
+// changed since it was opened: the message was not enciphered with one key.
+void checkkey(const keysource& key);
 
 // XORs data[0..n) in place with the key from key position iAt (< its length).
 void applykey(keysource& key, unsigned char* data, size_t n, uint64_t iAt);

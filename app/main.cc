@@ -27,8 +27,8 @@ void complain(const std::string& sLine) {
 
 int main(int argc, char* argv[]) {
   guardstdio();
-  // A reader that has gone away ends the run quietly, even if our parent ignored SIGPIPE.
-  (void)std::signal(SIGPIPE, SIG_DFL);
+  // SIGPIPE is left as our parent set it: by default a reader that has gone
+  // away ends the run quietly; ignored, it is a write error (EPIPE), reported.
   // A file size limit is then an ordinary write error (EFBIG), reported, the destination untouched.
   (void)std::signal(SIGXFSZ, SIG_IGN);
   try {

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <boost/program_options.hpp>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,22 +14,62 @@
 #include "app/files.h"
 #include "app/key.h"
 #include "app/output.h"
+#include "app/unchanged.h"
 #include "app/version.h"
 #include "cipher/cipher.h"
+#include "cipher/hex.h"
 
 namespace po = boost::program_options;
 
 namespace {
 
-// Returns the content of the key file fd, at most iKeyMemoryLimit bytes.
-std::string readkey(int fd, const std::string& sName) {
+// Throws the usage error for a key that is not hex text.
+[[noreturn]] void nothex(const std::string& sOption, const std::invalid_argument& e) {
+  throw po::error("the key given with " + sOption + " is not hex text: " + e.what());
+}
+
+// Returns the key read from fd, decoded from hex text as it is read when
+// bHex, at most iKeyMemoryLimit bytes of key. Held in one buffer, grown at
+// most once: a regular file's size is known, and for any other input the
+// limit is reserved, whose pages cost nothing until the key reaches them.
+std::string readkey(int fd, const std::string& sName, bool bHex, const std::string& sOption) {
+  struct stat st {};
+  const bool bRegular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const off_t iAt = std::max<off_t>(lseek(fd, 0, SEEK_CUR), 0);
+  const uint64_t iLeft = bRegular && st.st_size > iAt ? static_cast<uint64_t>(st.st_size - iAt) : 0;
+  const uint64_t iBound = bHex ? iLeft / 2 + 1 : iLeft;
   std::string sKey;
+  sKey.reserve(bRegular ? static_cast<size_t>(std::min<uint64_t>(iBound, iKeyMemoryLimit)) : size_t{64} << 10);
   std::string sBlock(size_t{64} << 10, '\0');
+  hexcarry carry;
+  uint64_t iRead = 0;
   while (const size_t iGot = readsome(fd, sBlock.data(), sBlock.size(), sName)) {
-    if (sKey.size() + iGot > iKeyMemoryLimit) {
+    iRead += iGot;
+    size_t n = iGot;
+    if (bHex) {
+      try {
+        n = decodehex(carry, sBlock.data(), iGot, reinterpret_cast<unsigned char*>(sBlock.data()));
+      } catch (const std::invalid_argument& e) {
+        nothex(sOption, e);
+      }
+    }
+    if (sKey.size() + n > iKeyMemoryLimit) {
       throw po::error(sName + ": key longer than 64 MiB");
     }
-    sKey.append(sBlock, 0, iGot);
+    if (sKey.size() + n > sKey.capacity()) {
+      sKey.reserve(iKeyMemoryLimit);
+    }
+    sKey.append(sBlock, 0, n);
+  }
+  if (bHex) {
+    try {
+      finishhex(carry);
+    } catch (const std::invalid_argument& e) {
+      nothex(sOption, e);
+    }
+  }
+  if (bRegular && (iRead != iLeft || !unchangedsince(fd, st))) {
+    throw std::runtime_error(sName + ": file changed as we read it");
   }
   return sKey;
 }
@@ -57,6 +99,9 @@ givenkey readgivenkey(const po::variables_map& vm) {
     key.sKey = vm["k"].as<std::string>();
   } else {
     const std::string sPath = vm["kf"].as<std::string>();
+    if (sPath.empty()) {
+      throw po::error("the key file name given with '--kf' is empty");
+    }
     const std::string sIFile = vm.count("if") != 0 ? vm["if"].as<std::string>() : "";
     if (descriptorpath(sPath, STDIN_FILENO) == STDIN_FILENO &&
         (sIFile.empty() || descriptorpath(sIFile, STDIN_FILENO) == STDIN_FILENO)) {
@@ -74,14 +119,14 @@ givenkey readgivenkey(const po::variables_map& vm) {
       key.sKeyFile = sPath;  // long: read window by window, never whole
       return key;
     }
-    key.sKey = readkey(fd.get(), sName);
+    key.sKey = readkey(fd.get(), sName, bHex, sOption);
     fd.close(sName);
   }
-  if (bHex) {
+  if (bText && bHex) {
     try {
       key.sKey = hexify(key.sKey, true);
     } catch (const std::invalid_argument& e) {
-      throw po::error("the key given with " + sOption + " is not hex text: " + e.what());
+      nothex(sOption, e);
     }
   }
   if (key.sKey.empty()) {

@@ -8,53 +8,13 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <vector>
 
+#include "app/interrupt.h"
+#include "app/quote.h"
+
 namespace {
-
-// The named temporary file to remove if the run is interrupted. A fixed
-// buffer, since the signal handler may only read memory that is always there.
-std::array<char, 8192> sInterruptTemp{};
-volatile sig_atomic_t bInterruptTemp = 0;
-
-extern "C" void oninterrupt(int iSignal) {
-  if (bInterruptTemp != 0) {
-    unlink(sInterruptTemp.data());
-  }
-  (void)std::signal(iSignal, SIG_DFL);
-  (void)std::raise(iSignal);
-}
-
-// Every signal whose default action ends the process and that can be caught.
-constexpr std::array iEndingSignals{SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGALRM,
-                                    SIGUSR1, SIGUSR2, SIGPIPE};
-
-void watchtemp(const std::string& sTemp) {
-  static bool bInstalled = false;
-  if (!bInstalled) {
-    for (const int iSignal : iEndingSignals) {
-      struct sigaction old {};
-      sigaction(iSignal, nullptr, &old);
-      if (old.sa_handler == SIG_IGN && iSignal != SIGPIPE) {
-        continue;  // ignored by our parent (nohup, a background job): keep it so
-      }
-      struct sigaction action {};
-      action.sa_handler = oninterrupt;
-      sigemptyset(&action.sa_mask);
-      sigaction(iSignal, &action, nullptr);
-    }
-    bInstalled = true;
-  }
-  bInterruptTemp = 0;
-  if (sTemp.size() < sInterruptTemp.size()) {
-    std::memcpy(sInterruptTemp.data(), sTemp.c_str(), sTemp.size() + 1);
-    bInterruptTemp = 1;
-  }
-}
-
-void unwatchtemp() { bInterruptTemp = 0; }
 
 std::string dirname(const std::string& sPath) {
   const size_t iSlash = sPath.rfind('/');
@@ -87,12 +47,12 @@ std::string creationpath(const std::string& sPath) {
     std::vector<char> sTarget(static_cast<size_t>(st.st_size) + 1);
     const ssize_t iLength = readlink(sDest.c_str(), sTarget.data(), sTarget.size());
     if (iLength < 0 || iLength >= static_cast<ssize_t>(sTarget.size())) {
-      fail(sPath, iLength < 0 ? errno : ENAMETOOLONG);
+      fail(quotename(sPath), iLength < 0 ? errno : ENAMETOOLONG);
     }
     const std::string sLink(sTarget.data(), static_cast<size_t>(iLength));
     sDest = sLink[0] == '/' ? sLink : dirname(sDest).append("/").append(sLink);
   }
-  fail(sPath, ELOOP);
+  fail(quotename(sPath), ELOOP);
 }
 
 std::string procpath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -130,11 +90,13 @@ std::string tempname(const std::string& sDest) {
 // Gives the new file what cp -p keeps of the replaced one: owner and group
 // where the kernel allows (our own otherwise), mode, ACLs and extended
 // attributes. Only a failing chmod is an error: the rest is kept where it may.
+// The set-user-ID and set-group-ID bits wait for finishoutput: the kernel
+// clears them on the first write of a process that may not keep them.
 void copymetadata(int iOld, const struct stat& st, int iNew, const std::string& sName) {
   if (fchown(iNew, st.st_uid, st.st_gid) != 0 && fchown(iNew, static_cast<uid_t>(-1), st.st_gid) != 0) {
     // Not allowed: the new file stays the user's own, as cp -p leaves it.
   }
-  if (fchmod(iNew, st.st_mode & 07777) != 0) {
+  if (fchmod(iNew, st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) != 0) {
     fail(sName, errno);
   }
   const ssize_t iListSize = flistxattr(iOld, nullptr, 0);
@@ -235,6 +197,7 @@ outfile openoutput(const std::string& sPath, fdowner direct) {
     }
     out.bReplaces = true;
     iMode = st.st_mode & 07777;
+    out.iMode = iMode;
   } else if (errno == ENOENT) {
     out.sDest = creationpath(sPath);
   } else {
@@ -242,6 +205,8 @@ outfile openoutput(const std::string& sPath, fdowner direct) {
   }
 
   const std::string sFolder = dirname(out.sDest);
+  // Errors name the folder as the user spelled it, not as the kernel resolved it.
+  out.sFolderName = quotename(dirname(creationpath(sPath)));
   int iTemp = -1;
   if (canlinkunnamed()) {
     iTemp = open(sFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, iMode);
@@ -260,7 +225,7 @@ outfile openoutput(const std::string& sPath, fdowner direct) {
   if (iTemp < 0) {
     // A folder we may not write is the folder's fault, not the file's.
     const int iError = errno;
-    fail(iError == ENOENT || iError == ENOTDIR ? out.sName : sFolder, iError);
+    fail(iError == ENOENT || iError == ENOTDIR ? out.sName : out.sFolderName, iError);
   }
   out.fd = fdowner(iTemp);
   if (out.bReplaces) {
@@ -275,6 +240,10 @@ void finishoutput(outfile& out) {
   if (out.sDest.empty()) {
     out.fd.close(out.sName);  // written where it stands: nothing is left to do
     return;
+  }
+  // After the last write and truncation, which would clear them.
+  if ((out.iMode & (S_ISUID | S_ISGID)) != 0 && fchmod(out.fd.get(), out.iMode) != 0) {
+    fail(out.sName, errno);
   }
   // Replacing a file: its new content must be on disk before the rename, or
   // a crash could leave neither the old content nor the new.
@@ -300,7 +269,7 @@ void linktemp(outfile& out) {
     unwatchtemp();
     if (iError != EEXIST || iTry == 100) {
       const bool bFolder = iError == EACCES || iError == EPERM || iError == EROFS;
-      fail(bFolder ? dirname(out.sDest) : out.sName, iError);
+      fail(bFolder ? out.sFolderName : out.sName, iError);
     }
   }
 }

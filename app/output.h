@@ -25,6 +25,8 @@ class outfile {
   std::string sName;    // the destination as errors name it
   std::string sDest;    // the file to create or replace, links followed; empty when written directly
   std::string sTemp;    // a named temporary file, where the file system has no unnamed ones
+  std::string sFolderName;  // the destination's folder as errors name it
+  mode_t iMode = 0;     // the replaced file's mode, set again once the data is written
   bool bUnnamed = false;   // fd is an unnamed temporary file awaiting its link
   bool bReplaces = false;  // sDest exists and is replaced
 };
@@ -44,8 +46,9 @@ fdowner outputdescriptor(const std::string& sPath);
 // and extended attributes.
 outfile openoutput(const std::string& sPath, fdowner direct);
 
-// Makes the output ready to commit: flushes it to disk when it replaces a
-// file, so that only the link into place is left to fail.
+// Makes the output ready to commit, after its last write: gives it back the
+// set-user-ID and set-group-ID bits writing cleared, and flushes it to disk
+// when it replaces a file, so that only the link into place is left to fail.
 void finishoutput(outfile& out);
 
 // Makes the output complete: links it into place (over the destination) or

@@ -251,5 +251,6 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
   }
   meter.erase();
   closesource(src);
+  checkkey(key);
   closesink(out);
 }

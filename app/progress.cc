@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/interrupt.h"
+
 namespace {
 
 std::string amount(double n) {
@@ -91,10 +93,12 @@ void progress::advance(uint64_t n) {
   }
   show(sLine + "\033[K");
   bDrawn_ = true;
+  watchprogress(true);
 }
 
 void progress::erase() {
   if (bDrawn_) {
+    watchprogress(false);
     show("\r\033[K");
     bDrawn_ = false;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/console.h"
+#include "app/quote.h"
 
 namespace {
 
@@ -94,6 +95,9 @@ void opensink(sink& out, const std::string& sOFile, fdowner direct, int64_t iExp
 }
 
 void writeout(sink& out, const char* data, size_t n) {
+  if (n > 0) {
+    out.cLast = data[n - 1];
+  }
   if (!out.bWholePages) {
     writeall(out.fd, data, n, out.sName);
     out.iWritten += n;
@@ -121,9 +125,16 @@ void closesink(sink& out) {
   if (out.bPreallocated && ftruncate(out.fd, static_cast<off_t>(out.iWritten)) != 0) {
     fail(out.sName, errno);
   }
-  // Said before the last step, so that a console that cannot take it
-  // leaves the destination as it was; a failing link then follows it.
+  // Data shown on the terminal the confirmation goes to, without a line end
+  // of its own: the confirmation starts on the next line.
+  const bool bMidLine = out.iWritten > 0 && out.cLast != '\n' && isatty(out.fd) != 0 &&
+                        isatty(consolefd()) != 0;
   finishoutput(out.out);
-  say("*crypted output has been written to " + out.sPath);
+  // Committed first, so that the confirmation is only ever told of a
+  // destination that holds the result.
   commitoutput(out.out);
+  std::string sLine = bMidLine ? "\n" : "";
+  sLine += "*crypted output has been written to ";
+  sLine += quotename(out.sPath);
+  confirm(sLine);
 }

@@ -23,6 +23,7 @@ struct sink {
   size_t iHeld = 0;
   uint64_t iOffset = 0;       // where standard output stands in its file
   uint64_t iWritten = 0;      // bytes written to the output
+  char cLast = 0;             // the last byte written
   bool bPreallocated = false;
   bool bWriteBack = false;    // start the write-back as the data is written
   uint64_t iStarted = 0;      // write-back started up to here
@@ -39,5 +40,7 @@ void opensink(sink& out, const std::string& sOFile, fdowner direct, int64_t iExp
 // Writes n bytes of the result (hex text already, where the output is hex).
 void writeout(sink& out, const char* data, size_t n);
 
-// Ends the output: the console's line end, or the output file committed and confirmed.
+// Ends the output: the console's line end, or the output file committed,
+// then confirmed; a confirmation that cannot be written is an error, the
+// output staying committed.
 void closesink(sink& out);

@@ -1,12 +1,43 @@
 #include "app/source.h"
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "app/crew.h"
+#include "app/unchanged.h"
+
+namespace {
+
+// Files whose size says nothing of what reading them gives (/proc, /sys and
+// their kin): watched for no change.
+bool ispseudofile(int fd) {
+  struct statfs fs {};
+  if (fstatfs(fd, &fs) != 0) {
+    return true;
+  }
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0UL:      // proc
+    case 0x62656572UL:  // sysfs
+    case 0x64626720UL:  // debugfs
+    case 0x74726163UL:  // tracefs
+    case 0x73636673UL:  // securityfs
+    case 0x62656570UL:  // configfs
+    case 0x63677270UL:  // cgroup2
+    case 0x27e0ebUL:    // cgroup
+    case 0xde5e81e4UL:  // efivarfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 source opensource(const std::string& sIFile) {
   source src;
@@ -23,6 +54,8 @@ source opensource(const std::string& sIFile) {
     const off_t iAt = lseek(src.fd.get(), 0, SEEK_CUR);
     src.iSize = iAt >= 0 && st.st_size > iAt ? st.st_size - iAt : 0;
     src.iStart = iAt >= 0 ? iAt : 0;
+    src.bWatched = !ispseudofile(src.fd.get());
+    src.stStart = st;
   }
   return src;
 }
@@ -52,6 +85,7 @@ size_t fill(source& src, char* buf, size_t n, int iStopFd) {
         throw stopped{};
       }
       iGot = readsome(src.fd.get(), buf + iTotal, n - iTotal, src.sName);
+      src.iRead += iGot;
     }
     if (iGot == 0) {
       break;
@@ -69,4 +103,16 @@ const std::string& readahead(source& src, size_t n) {
   return src.sPrefix;
 }
 
-void closesource(source& src) { src.fd.close(src.sName); }
+void closesource(source& src) {
+  if (src.bWatched) {
+    const auto iSize = static_cast<uint64_t>(src.iSize);
+    if (src.iRead < iSize) {
+      throw std::runtime_error(src.sName + ": file shrank by " + std::to_string(iSize - src.iRead) + " bytes");
+    }
+    if (src.iRead != iSize) {
+      throw std::runtime_error(src.sName + ": file changed as we read it");
+    }
+    refusechanged(src.fd.get(), src.stStart, src.sName);
+  }
+  src.fd.close(src.sName);
+}

@@ -2,6 +2,8 @@
 // one word typed at the console.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +21,9 @@ struct source {
   off_t iStart = 0;       // where the message starts in a regular file
   std::string sPrefix;    // bytes already read ahead, given out first
   size_t iPrefixAt = 0;
+  bool bWatched = false;  // a regular file whose change while it is read is an error
+  struct stat stStart {}; // its status when opened
+  uint64_t iRead = 0;     // bytes read from the file
 };
 
 // Opens the message named by sIFile, the console word when it is empty.
@@ -35,5 +40,7 @@ size_t fill(source& src, char* buf, size_t n, int iStopFd = -1);
 // out first; returns the prefix.
 const std::string& readahead(source& src, size_t n);
 
-// Closes the message's file.
+// Closes the message's file. Throws "NAME: file shrank by N bytes" when a
+// regular file ended before its size, and "NAME: file changed as we read it"
+// when its size, modification or change time moved meanwhile.
 void closesource(source& src);

@@ -86,17 +86,26 @@ TEST_P(Sweep, EveryFailedCallEndsCleanly) {
       ++iSites;
       SCOPED_TRACE(sInject + ": status " + std::to_string(result.iStatus) + ", " + result.sErr);
       std::vector<std::string> sWantNames{"in", "in.hex", "key", "old"};
-      if (result.iStatus == 0) {
+      // Only telling the confirmation comes after the commit: a run that
+      // failed there holds the whole result; any other failed run, nothing.
+      const bool bCommitted =
+          result.iStatus == 0 || (!c.sOutFile.empty() && result.sErr.rfind("rkxor: standard output: ", 0) == 0);
+      if (bCommitted) {
         const std::string sGot = c.sOutFile.empty() ? result.sOut : readfile(path(c.sOutFile));
-        EXPECT_TRUE(sGot == c.sWant) << "a run that succeeded wrote something else";
+        EXPECT_TRUE(sGot == c.sWant) << "a committed run wrote something else";
         if (c.sOutFile == "new") {
           sWantNames = {"in", "in.hex", "key", "new", "old"};
         }
-      } else {
+      }
+      if (result.iStatus != 0) {
         EXPECT_TRUE(result.iStatus == 1 || result.iStatus == 2);
         EXPECT_EQ(result.sErr.rfind("rkxor: ", 0), 0U);
         EXPECT_EQ(std::count(result.sErr.begin(), result.sErr.end(), '\n'), result.iStatus == 2 ? 2 : 1);
-        EXPECT_TRUE(readfile(path("old")) == "precious") << "a run that failed changed the destination";
+        EXPECT_EQ(result.sOut.find("*crypted output has been written"), std::string::npos)
+            << "a run that failed told of success";
+        if (!bCommitted) {
+          EXPECT_TRUE(readfile(path("old")) == "precious") << "a run that failed changed the destination";
+        }
       }
       EXPECT_EQ(names(), sWantNames);
     }

@@ -1,0 +1,21 @@
+#include "app/unchanged.h"
+
+#include <stdexcept>
+
+namespace {
+
+bool sametime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+}  // namespace
+
+bool unchangedsince(int fd, const struct stat& st) {
+  struct stat now {};
+  return fstat(fd, &now) == 0 && now.st_size == st.st_size && sametime(now.st_mtim, st.st_mtim) &&
+         sametime(now.st_ctim, st.st_ctim);
+}
+
+void refusechanged(int fd, const struct stat& st, const std::string& sName) {
+  if (!unchangedsince(fd, st)) {
+    throw std::runtime_error(sName + ": file changed as we read it");
+  }
+}
