@@ -112,7 +112,8 @@ fuzz:
 	  mkdir -p $(FUZZ_BUILD)/corpus-$$t $(FUZZ_BUILD)/crash-$$t; \
 	  cp tests/fuzz/corpus/$$t/* $(FUZZ_BUILD)/corpus-$$t/; \
 	  echo "fuzzing $$t for $(FUZZ_TIME) s"; \
-	  if ! $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
+	  mkdir -p $(FUZZ_BUILD)/tmp; \
+	  if ! TMPDIR=$(CURDIR)/$(FUZZ_BUILD)/tmp $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
 	      -artifact_prefix=$(FUZZ_BUILD)/crash-$$t/ $(FUZZ_BUILD)/corpus-$$t \
 	      > $(FUZZ_BUILD)/fuzz-$$t.log 2>&1; then \
 	    tail -50 $(FUZZ_BUILD)/fuzz-$$t.log; \

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include "app/files.h"
@@ -32,11 +33,12 @@ int main(int argc, char* argv[]) {
   // A file size limit is then an ordinary write error (EFBIG), reported, the destination untouched.
   (void)std::signal(SIGXFSZ, SIG_IGN);
   try {
-    const std::vector<std::string> sParsedArgs = parseargs(argc, argv);
+    std::vector<std::string> sParsedArgs = parseargs(argc, argv);
     if (sParsedArgs.empty()) {
       return 0;  // --version: nothing to run
     }
-    cryptio(sParsedArgs);
+    // Handed over, not copied: the key in it may be as large as 64 MiB.
+    cryptio(std::move(sParsedArgs));
     return 0;
   } catch (const boost::program_options::error& e) {
     complain(std::string("rkxor: ") + e.what());

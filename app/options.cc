@@ -181,7 +181,7 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
   if (bCrack && (vm.count("k") != 0 || vm.count("kf") != 0)) {
     throw po::error("the option '--crack' cannot be given with '--k' or '--kf'");
   }
-  const givenkey given = readgivenkey(vm);
+  givenkey given = readgivenkey(vm);
   // When the data goes to standard output, it goes there alone.
   if (vm.count("of") != 0 && isstandardoutput(vm["of"].as<std::string>())) {
     divertconsole();
@@ -205,10 +205,17 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
     sOutputHex = "true";
   }
   if (!given.sKey.empty() || !given.sKeyFile.empty()) {
-    sKey = given.sKey;
+    sKey = std::move(given.sKey);
   } else if (!bCrack) {
     sKey = randomkey();
     say("No key provided, using generated key " + sKey);
   }
-  return {sIFile, sInputHex, sOFile, sOutputHex, sKey, given.sKeyFile, bCrack ? "true" : "false"};
+  // Moved, never copied: a key may be 64 MiB.
+  std::vector<std::string> sParsedArgs;
+  sParsedArgs.reserve(7);
+  for (std::string* s : {&sIFile, &sInputHex, &sOFile, &sOutputHex, &sKey, &given.sKeyFile}) {
+    sParsedArgs.push_back(std::move(*s));
+  }
+  sParsedArgs.emplace_back(bCrack ? "true" : "false");
+  return sParsedArgs;
 }

@@ -192,7 +192,7 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
   const bool bCrack = sParsedArgs.size() > 6 && sParsedArgs[6] == "true";
   keysource key;
   if (!bCrack) {
-    key = sKeyFile.empty() ? memorykey(sParsedArgs.at(4)) : filekey(sKeyFile);
+    key = sKeyFile.empty() ? memorykey(std::move(sParsedArgs.at(4))) : filekey(sKeyFile);
   }
 
   sink out;

@@ -9,6 +9,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 touch "$work/my file.txt" "$work/other.bin"
+# The shells keep their settings and histories here, not in the user's home.
+mkdir "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+  XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state"
 
 fail() { echo "$1 completion: $2"; exit 1; }
 

@@ -7,24 +7,57 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <random>
 #include <string>
 
+// A folder of its own in the temporary folder, removed with everything in it
+// when the object goes, whatever ends the test.
+class tempfolder {
+ public:
+  tempfolder() {
+    const char* sTmp = std::getenv("TMPDIR");
+    std::string sTemplate = std::string(sTmp != nullptr && *sTmp != '\0' ? sTmp : "/tmp") + "/rkxor-test-XXXXXX";
+    if (mkdtemp(sTemplate.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    sDir_ = sTemplate;
+    // Open to all, so that a test may run the tool as an unprivileged user.
+    chmod(sDir_.c_str(), 0755);
+  }
+  tempfolder(const tempfolder&) = delete;
+  tempfolder& operator=(const tempfolder&) = delete;
+  ~tempfolder() {
+    std::error_code error;
+    std::filesystem::remove_all(sDir_, error);
+  }
+  const std::string& dir() const { return sDir_; }
+
+ private:
+  std::string sDir_;
+};
+
 class InFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char sTemplate[] = "/tmp/rkxor-test-XXXXXX";
-    ASSERT_NE(mkdtemp(sTemplate), nullptr);
-    sDir = sTemplate;
-    // Open to all, so that a test may run the tool as an unprivileged user.
-    chmod(sDir.c_str(), 0755);
+    folder_ = std::make_unique<tempfolder>();
+    scratch_ = std::make_unique<tempfolder>();
+    sDir = folder_->dir();
   }
-  void TearDown() override { std::filesystem::remove_all(sDir); }
+  void TearDown() override {
+    folder_.reset();
+    scratch_.reset();
+  }
 
   std::string path(const std::string& sName) const { return sDir + "/" + sName; }
+
+  // A path outside the test's folder, for logs and streams the test reads
+  // besides the files it checks; removed with the test.
+  std::string scratch(const std::string& sName) const { return scratch_->dir() + "/" + sName; }
 
   // The names in the folder, for checking that no temporary file is left.
   std::vector<std::string> names() const {
@@ -37,6 +70,10 @@ class InFolder : public ::testing::Test {
   }
 
   std::string sDir;
+
+ private:
+  std::unique_ptr<tempfolder> folder_;
+  std::unique_ptr<tempfolder> scratch_;
 };
 
 // Byte i of the message XOR key byte i mod the key's length, one byte at a time.

@@ -67,11 +67,10 @@ TEST_P(Sweep, EveryFailedCallEndsCleanly) {
 #endif
   const sweepcase& c = GetParam();
   setup();
-  const std::string sLog = path("../strace-" + std::string(c.sName) + ".log");
+  const std::string sLog = scratch("strace.log");
   const runresult clean = run("-o '" + sLog + "'");
   ASSERT_EQ(clean.iStatus, 0) << clean.sErr;
   const std::map<std::string, std::pair<int, int>> counts = callcounts(readfile(sLog));
-  std::filesystem::remove(sLog);
   const std::set<std::string> sSkip{"exit_group", "rt_sigreturn"};
   int iSites = 0;
   for (const auto& [sCall, iCounts] : counts) {

@@ -1,4 +1,7 @@
 // Keys from a file and keys in hex, run end to end.
+#include <fstream>
+#include <random>
+
 #include "fixture.h"
 #include "process.h"
 
@@ -60,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         keycase{"oddhexkeyfile", {"--kf", "@", "--kx"}, "6b6\n", 2, "",
                 "the key given with '--kf' is not hex text: invalid hex text: odd number of hex digits"},
         keycase{"missingfile", {"--kf", "/nonexistent/key"}, "", 1, "", "/nonexistent/key: No such file or directory"},
+        keycase{"emptyfilename", {"--kf", ""}, "", 2, "", "the key file name given with '--kf' is empty"},
         keycase{"folderasfile", {"--kf", "/"}, "", 1, "", "/: Is a directory"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
@@ -120,6 +124,83 @@ INSTANTIATE_TEST_SUITE_P(
         longkeycase{"bothfromstdinnamed", "\"$RKXOR\" --if - --of out --kf /dev/stdin <key", 16, false, 2,
                     "rkxor: the key and the message cannot both be read from standard input\n" + sTry}),
     [](const auto& info) { return std::string(info.param.sName); });
+
+// A key held in memory costs its own size, read into one buffer and
+// decoded from hex text as it comes; the limit counts the decoded key.
+struct memorycase {
+  const char* sName;
+  std::string sCommand;  // run in the test's folder, which holds "in" and "key"
+  size_t iKeySize;       // bytes of key, written to "key" as they are or as hex text
+  bool bHexKey;
+  int iStatus;
+  size_t iPeakMiB;       // peak resident memory at most
+};
+
+void PrintTo(const memorycase& c, std::ostream* os) { *os << c.sName; }
+
+// Writes n random bytes to sPath, as hex text when bHex, a piece at a time:
+// a child's peak memory counts what it shared with us before exec, so the
+// test never holds the key whole. Returns its first iHead bytes.
+std::string writekey(const std::string& sPath, size_t n, bool bHex, size_t iHead) {
+  std::ofstream file(sPath, std::ios::binary | std::ios::trunc);
+  std::mt19937 generator(4);
+  std::string sHead;
+  for (size_t iDone = 0; iDone < n;) {
+    std::string sPiece(std::min<size_t>(n - iDone, 1 << 20), '\0');
+    for (char& c : sPiece) {
+      c = static_cast<char>(generator() & 0xff);
+    }
+    sHead += sPiece.substr(0, iHead - std::min(iHead, sHead.size()));
+    const std::string sOut = bHex ? refhex(sPiece) : sPiece;
+    file.write(sOut.data(), static_cast<std::streamsize>(sOut.size()));
+    iDone += sPiece.size();
+  }
+  return sHead;
+}
+
+class KeysInMemory : public InFolder, public ::testing::WithParamInterface<memorycase> {};
+
+TEST_P(KeysInMemory, CostTheirSizeAndNoMore) {
+  const memorycase& c = GetParam();
+  const std::string sMessage = randombytes(100000, 3);
+  const std::string sHead = writekey(path("key"), c.iKeySize, c.bHexKey, sMessage.size());
+  writefile(path("in"), sMessage);
+  runoptions options;
+  options.sDir = sDir;
+  const runresult result = runshell(c.sCommand, options);
+  EXPECT_EQ(result.iStatus, c.iStatus) << result.sErr;
+  if (c.iStatus == 0) {
+    EXPECT_TRUE(readfile(path("out")) == refxor(sMessage, sHead)) << "the output differs";
+  } else {
+    EXPECT_EQ(result.sErr, "rkxor: key: key longer than 64 MiB\n" + sTry);
+  }
+#ifndef RKXOR_SANITIZED
+  EXPECT_LE(static_cast<size_t>(result.iMaxRssKiB), c.iPeakMiB << 10);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysInMemory,
+    ::testing::Values(
+        memorycase{"fullsizefromapipe", "cat key | \"$RKXOR\" --if in --of out --kf -", size_t{64} << 20, false, 0, 80},
+        memorycase{"hexfromafile", "\"$RKXOR\" --if in --of out --kf key --kx", size_t{30} << 20, true, 0, 46},
+        memorycase{"hexfromapipe", "cat key | \"$RKXOR\" --if in --of out --kf - --kx", size_t{30} << 20, true, 0, 46},
+        memorycase{"hexjustover32mib", "\"$RKXOR\" --if in --of out --kf key --kx", (size_t{32} << 20) + 1, true, 0, 49},
+        memorycase{"hexover64mib", "\"$RKXOR\" --if in --of out --kf key --kx", (size_t{64} << 20) + 1, true, 2, 80}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
+TEST_F(InFolder, AHexKeyThatIsNotHexIsRefusedAtItsFirstFault) {
+  writefile(path("in"), "message");
+  writefile(path("key"), "");
+  std::filesystem::resize_file(path("key"), size_t{64} << 20);  // zero bytes
+  const runresult result = runrkxor({"--if", path("in"), "--of", path("out"), "--kf", path("key"), "--kx"});
+  EXPECT_EQ(result.iStatus, 2);
+  EXPECT_EQ(result.sErr, "rkxor: the key given with '--kf' is not hex text: invalid hex text: byte 0x00 at byte offset 0 "
+                         "is not a hex digit\n" + sTry);
+#ifndef RKXOR_SANITIZED
+  EXPECT_LT(result.iMaxRssKiB, 16 << 10) << "the whole key was read before its first byte was looked at";
+#endif
+}
 
 TEST_F(InFolder, APadCostsNoMoreMemoryThanAShortKey) {
   writefile(path("in"), randombytes(16 << 20, 3));

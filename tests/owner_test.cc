@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <sstream>
 
 #include "fixture.h"
 #include "process.h"
@@ -109,9 +110,68 @@ TEST_F(InFolder, AFolderThatCannotBeWrittenIsNamed) {
     const runresult result = runrkxor({"--if", path("in"), "--of", path(sOut), "--k", "k"}, options);
     EXPECT_EQ(result.iStatus, 1);
     EXPECT_EQ(result.sErr, "rkxor: " + path("ro") + ": Permission denied\n");
+    // Named as the user spelled it, not as the kernel resolved it.
+    runoptions here = options;
+    here.sDir = sDir;
+    const runresult relative = runrkxor({"--if", "in", "--of", sOut, "--k", "k"}, here);
+    EXPECT_EQ(relative.iStatus, 1);
+    EXPECT_EQ(relative.sErr, "rkxor: ro: Permission denied\n");
   }
   EXPECT_EQ(readfile(path("ro/out")), "old");
   chmod(path("ro").c_str(), 0755);
 }
+
+}  // namespace
+
+namespace {
+
+// The owner replacing their own file keeps its set-user-ID and set-group-ID
+// bits, which the kernel clears on a write by a process that may not keep them.
+class SetIdBits : public InFolder, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(SetIdBits, AreKeptWhenTheOwnerReplacesTheFile) {
+  const mode_t iMode = GetParam();
+  writefile(path("in"), randombytes(300000));
+  chmod(path("in").c_str(), 0644);
+  std::filesystem::create_directory(path("own"));
+  writefile(path("own/tool"), "old");
+  runoptions options;
+  std::unique_ptr<unprivileged> nobody;
+  if (isroot()) {
+    nobody = std::make_unique<unprivileged>();
+    if (!nobody->bAvailable) {
+      GTEST_SKIP() << "no unprivileged user to run as";
+    }
+    const passwd* user = getpwnam("nobody");
+    ASSERT_EQ(chown(path("own").c_str(), user->pw_uid, user->pw_gid), 0);
+    ASSERT_EQ(chown(path("own/tool").c_str(), user->pw_uid, user->pw_gid), 0);
+    options = nobody->options;
+  }
+  ASSERT_EQ(chmod(path("own/tool").c_str(), iMode), 0);
+  for (const std::vector<std::string>& sExtra : {std::vector<std::string>{}, std::vector<std::string>{"--ox"}}) {
+    std::vector<std::string> sArgs{"--if", path("in"), "--of", path("own/tool"), "--k", "k"};
+    sArgs.insert(sArgs.end(), sExtra.begin(), sExtra.end());
+    const runresult result = runrkxor(sArgs, options);
+    ASSERT_EQ(result.iStatus, 0) << result.sErr;
+    struct stat st {};
+    ASSERT_EQ(stat(path("own/tool").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, iMode);
+  }
+  // And as root, who may keep them whenever it writes.
+  if (isroot()) {
+    const runresult result = runrkxor({"--if", path("in"), "--of", path("own/tool"), "--k", "k"});
+    ASSERT_EQ(result.iStatus, 0) << result.sErr;
+    struct stat st {};
+    ASSERT_EQ(stat(path("own/tool").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, iMode);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Owner, SetIdBits, ::testing::Values(06755, 04700, 02750, 01777),
+                         [](const auto& info) {
+                           std::ostringstream sName;
+                           sName << "mode" << std::oct << info.param;
+                           return sName.str();
+                         });
 
 }  // namespace

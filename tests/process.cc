@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -43,11 +44,8 @@ void becomeuser(const std::string& sUser) {
 }
 
 runresult runargv(const std::vector<std::string>& sArgv, const runoptions& options) {
-  char sTemplate[] = "/tmp/rkxor-run-XXXXXX";
-  if (mkdtemp(sTemplate) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  const std::string sDir = sTemplate;
+  const tempfolder streams;
+  const std::string& sDir = streams.dir();
   const std::string sIn = sDir + "/stdin";
   const std::string sOut = options.sStdout.empty() ? sDir + "/stdout" : options.sStdout;
   const std::string sErr = sDir + "/stderr";
@@ -58,6 +56,8 @@ runresult runargv(const std::vector<std::string>& sArgv, const runoptions& optio
     throw std::runtime_error("fork failed");
   }
   if (pid == 0) {
+    // Every run starts as a shell would start it, whatever the test runner ignores.
+    signal(SIGPIPE, SIG_DFL);
     if (!options.sDir.empty() && chdir(options.sDir.c_str()) != 0) {
       _exit(124);
     }
@@ -69,6 +69,13 @@ runresult runargv(const std::vector<std::string>& sArgv, const runoptions& optio
     }
     if (options.bCloseStdout) {
       close(STDOUT_FILENO);
+    } else if (options.bBrokenStdout) {
+      int iPipe[2];
+      if (pipe(iPipe) != 0 || dup2(iPipe[1], STDOUT_FILENO) < 0) {
+        _exit(126);
+      }
+      close(iPipe[0]);
+      close(iPipe[1]);
     } else {
       redirect(STDOUT_FILENO, sOut, O_WRONLY | O_CREAT | O_TRUNC);
     }
@@ -79,11 +86,10 @@ runresult runargv(const std::vector<std::string>& sArgv, const runoptions& optio
   }
   runresult result;
   result.iStatus = waitchild(pid, &result.iMaxRssKiB);
-  if (options.sStdout.empty() && !options.bCloseStdout) {
+  if (options.sStdout.empty() && !options.bCloseStdout && !options.bBrokenStdout) {
     result.sOut = readfile(sOut);
   }
   result.sErr = readfile(sErr);
-  std::filesystem::remove_all(sDir);
   return result;
 }
 
@@ -101,7 +107,8 @@ runresult runshell(const std::string& sCommand, const runoptions& options) {
   return runargv({"/bin/sh", "-c", "RKXOR='" + rkxorpath() + "'; " + sCommand}, options);
 }
 
-pid_t startrkxor(const std::vector<std::string>& sArgs, const std::vector<std::string>& sWrapper) {
+pid_t startrkxor(const std::vector<std::string>& sArgs, const std::vector<std::string>& sWrapper,
+                 const std::string& sErr) {
   const pid_t pid = fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
@@ -109,9 +116,10 @@ pid_t startrkxor(const std::vector<std::string>& sArgs, const std::vector<std::s
   if (pid == 0) {
     const struct rlimit noCore {};
     setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT and the like leave no core file behind
+    signal(SIGPIPE, SIG_DFL);
     redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
     redirect(STDOUT_FILENO, "/dev/null", O_WRONLY);
-    redirect(STDERR_FILENO, "/dev/null", O_WRONLY);
+    redirect(STDERR_FILENO, sErr.empty() ? "/dev/null" : sErr, O_WRONLY | O_CREAT | O_TRUNC);
     std::vector<std::string> sArgv = sWrapper;
     sArgv.push_back(rkxorpath());
     sArgv.insert(sArgv.end(), sArgs.begin(), sArgs.end());
@@ -144,6 +152,23 @@ bool writestemp(pid_t pid, const std::string& sDir) {
     }
     const std::string sName = sTarget.substr(sDir.size() + 1);
     if (sName[0] == '.' || sName.find(" (deleted)") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool readsfrom(pid_t pid, const std::string& sPath) {
+  std::error_code error;
+  const std::string sProc = "/proc/" + std::to_string(pid);
+  for (const auto& entry : std::filesystem::directory_iterator(sProc + "/fd", error)) {
+    if (std::filesystem::read_symlink(entry.path(), error).string() != sPath) {
+      continue;
+    }
+    std::ifstream info(sProc + "/fdinfo/" + entry.path().filename().string());
+    std::string sField;
+    long long iPos = 0;
+    if (info >> sField >> iPos && sField == "pos:" && iPos > 0) {
       return true;
     }
   }

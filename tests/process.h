@@ -12,6 +12,7 @@ struct runoptions {
   std::string sInput;        // fed to standard input, from a regular file
   bool bCloseStdin = false;  // start with standard input closed
   bool bCloseStdout = false;
+  bool bBrokenStdout = false;  // standard output is a pipe whose reader has gone
   std::string sStdout;       // send standard output to this path instead of capturing it
   std::string sDir;          // working folder, if not the test's own
   std::string sUser;         // run as this user (the caller must be root)
@@ -40,9 +41,10 @@ runresult runrkxor(const std::vector<std::string>& sArgs, const runoptions& opti
 runresult runshell(const std::string& sCommand, const runoptions& options = {});
 
 // Starts rkxor with the given arguments, all three standard streams on
-// /dev/null; under the command sWrapper (strace and its options) when given.
+// /dev/null (standard error on sErr when given); under the command sWrapper
+// (strace and its options) when given.
 pid_t startrkxor(const std::vector<std::string>& sArgs,
-                 const std::vector<std::string>& sWrapper = {});
+                 const std::vector<std::string>& sWrapper = {}, const std::string& sErr = "");
 
 // Returns the first child of process pid, or -1 when it has none yet.
 pid_t childof(pid_t pid);
@@ -54,6 +56,9 @@ int waitchild(pid_t pid, long* iMaxRssKiB = nullptr);
 // Returns whether process pid has open a temporary file in sDir: an unnamed
 // one, or a named one whose name starts with a dot.
 bool writestemp(pid_t pid, const std::string& sDir);
+
+// Returns whether process pid has sPath open and has read from it.
+bool readsfrom(pid_t pid, const std::string& sPath);
 
 // A copy of the tool in a folder of its own that an unprivileged user can
 // reach wherever the build is, run as "nobody"; removed with the object.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -17,7 +18,7 @@ namespace {
 // Runs rkxor with standard output and standard error on a pseudo-terminal
 // and standard input on /dev/null; returns what the terminal showed, and
 // the exit status in iStatus.
-std::string onterminal(const std::vector<std::string>& sArgs, int& iStatus) {
+std::string onterminal(const std::vector<std::string>& sArgs, int& iStatus, int iSignal = 0) {
   int iMaster = -1;
   int iSlave = -1;
   if (openpty(&iMaster, &iSlave, nullptr, nullptr, nullptr) != 0) {
@@ -43,9 +44,14 @@ std::string onterminal(const std::vector<std::string>& sArgs, int& iStatus) {
   close(iSlave);
   std::string sScreen;
   char sBuf[4096];
-  // Until EIO, once the tool has closed the terminal.
+  // Until EIO, once the tool has closed the terminal; with iSignal, sent
+  // once the progress line is up.
   for (ssize_t iGot = 0; (iGot = read(iMaster, sBuf, sizeof sBuf)) > 0;) {
     sScreen.append(sBuf, static_cast<size_t>(iGot));
+    if (iSignal != 0 && sScreen.find("/s\033[K") != std::string::npos) {
+      kill(pid, iSignal);
+      iSignal = 0;
+    }
   }
   iStatus = waitchild(pid);
   close(iMaster);
@@ -98,6 +104,41 @@ TEST_F(Progress, AKnownSizeShowsHowMuchIsLeft) {
   EXPECT_EQ(iStatus, 0);
   EXPECT_NE(sScreen.find(" of 64.0 MiB ("), std::string::npos) << sScreen;
   EXPECT_NE(sScreen.find(" left\033[K"), std::string::npos) << sScreen;
+}
+
+TEST_F(Progress, ASignalThatEndsTheRunErasesTheLine) {
+  ASSERT_EQ(mkfifo(path("in").c_str(), 0600), 0);
+  std::atomic<bool> bDone{false};
+  std::thread feeder([&] {
+    const int fd = open(path("in").c_str(), O_WRONLY);
+    const std::string sChunk(1 << 18, 'x');
+    for (int i = 0; i < 600 && !bDone; ++i) {
+      (void)!write(fd, sChunk.data(), sChunk.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    close(fd);
+  });
+  int iStatus = -1;
+  const auto oldPipe = signal(SIGPIPE, SIG_IGN);  // the tool goes before the feeder is done
+  const std::string sScreen = onterminal({"--if", path("in"), "--of", path("out"), "--k", "k"}, iStatus, SIGINT);
+  bDone = true;
+  feeder.join();
+  signal(SIGPIPE, oldPipe);
+  EXPECT_EQ(iStatus, 128 + SIGINT);
+  ASSERT_NE(sScreen.find("/s\033[K"), std::string::npos) << sScreen;
+  const std::string sErase = "\r\033[K";
+  ASSERT_GE(sScreen.size(), sErase.size());
+  EXPECT_EQ(sScreen.substr(sScreen.size() - sErase.size()), sErase) << sScreen;
+  EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
+
+TEST_F(Progress, TheConfirmationStartsOnItsOwnLineAfterDataOnTheTerminal) {
+  writefile(path("in"), "HELLO");
+  int iStatus = -1;
+  // A space flips the case: "hello", with no line end, then the confirmation (on standard error).
+  const std::string sScreen = onterminal({"--if", path("in"), "--of", "-", "--k", " "}, iStatus);
+  EXPECT_EQ(iStatus, 0);
+  EXPECT_EQ(sScreen, "hello\r\n*crypted output has been written to -\r\n");
 }
 
 TEST_F(Progress, NeverWhenStandardErrorIsNotATerminal) {

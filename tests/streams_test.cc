@@ -1,4 +1,6 @@
 // Standard streams, open descriptors and "-", run end to end through a shell.
+#include <signal.h>
+
 #include <map>
 
 #include "fixture.h"
@@ -49,6 +51,8 @@ TEST_P(Streams, KeepTheDataExactAndTheStreamsClean) {
 }
 
 const std::string sRun = "\"$RKXOR\" --k k3y ";
+// Descriptor 3 open read-write on the input, at its end.
+const std::string sAtEnd = "exec 3<>in; cat <&3 >/dev/null; ";
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, Streams,
@@ -94,6 +98,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"in", sMessage}}},
         streamcase{"consolewordfromoutput", sRun + "<in >>in", 1, "", "rkxor: standard input: input file is output file\n",
                    {{"in", sMessage}}},
+        // Read-write on the input, at its end or past it: the output would feed the input without end.
+        streamcase{"readwriteatend", sAtEnd + sRun + "--if in --of - >&3", 1, "", "rkxor: in: input file is output file\n",
+                   {{"in", sMessage}}},
+        streamcase{"consoleatend", sAtEnd + sRun + "--if in >&3", 1, "", "rkxor: in: input file is output file\n",
+                   {{"in", sMessage}}},
+        streamcase{"devstdoutatend", sAtEnd + sRun + "--if in --of /dev/stdout >&3", 1, "",
+                   "rkxor: in: input file is output file\n", {{"in", sMessage}}},
+        streamcase{"dashinatend", sAtEnd + sRun + "--if - --of - <in >&3", 1, "",
+                   "rkxor: standard input: input file is output file\n", {{"in", sMessage}}},
+        streamcase{"pastend", "exec 3<>in; perl -e 'sysseek(STDOUT, 100000, 0) or die' >&3; " + sRun + "--if in --of - >&3",
+                   1, "", "rkxor: in: input file is output file\n", {{"in", sMessage}}},
+        // Behind the reading, it would change what is still to be read.
+        streamcase{"readwritebehind", "exec 3<>in 4<in; head -c 4 <&4 >/dev/null; " + sRun + "--if /dev/fd/4 --of - >&3", 1,
+                   "", "rkxor: /dev/fd/4: input file is output file\n", {{"in", sMessage}}},
+        // Names that would break the line or drive the terminal are quoted.
+        streamcase{"controlbytesquoted", sRun + "--if \"$(printf 'a\\nb\\033[2J')\" --of out", 1, "",
+                   "rkxor: 'a'$'\\n''b'$'\\033''[2J': No such file or directory\n", {{"in", sMessage}}},
         streamcase{"samepathreplaces", sRun + "--if in --of in", 0, confirmation("in"), "", {{"in", sData}}}),
     [](const auto& info) { return std::string(info.param.sName); });
 
@@ -108,6 +129,32 @@ TEST_F(InFolder, GeneratedKeyAndConfirmationGoToStandardError) {
   const std::string sGenerated = first.sErr.substr(sLead.size(), 11);
   EXPECT_EQ(first.sErr, sLead + sGenerated + "\n" + confirmation("-"));
   EXPECT_EQ(first.sOut, refxor(sMessage, sGenerated));
+}
+
+TEST_F(InFolder, AConfirmationThatCannotBeToldIsAnErrorAfterTheCommit) {
+  writefile(path("in"), sMessage);
+  runoptions options;
+  options.sDir = sDir;
+  options.bBrokenStdout = true;
+  runresult result = runrkxor({"--if", "in", "--of", "out", "--k", sKey}, options);
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sErr, "rkxor: standard output: Broken pipe\n");
+  EXPECT_EQ(readfile(path("out")), sData);
+  // A generated key that cannot be told: nothing is enciphered with it.
+  result = runrkxor({"--if", "in", "--of", "new"}, options);
+  EXPECT_EQ(result.iStatus, 128 + SIGPIPE);
+  EXPECT_EQ(names(), (std::vector<std::string>{"in", "out"}));
+}
+
+TEST_F(InFolder, ASigpipeOurParentIgnoresStaysIgnored) {
+  writefile(path("in"), std::string(3 << 20, 'a'));
+  runoptions options;
+  options.sDir = sDir;
+  const runresult result =
+      runshell("trap '' PIPE; (\"$RKXOR\" --if in --of - --k k 2>err; echo $? >status) | head -c 1", options);
+  EXPECT_EQ(result.sOut, std::string(1, 'a' ^ 'k'));
+  EXPECT_EQ(readfile(path("status")), "1\n");
+  EXPECT_EQ(readfile(path("err")), "rkxor: standard output: Broken pipe\n");
 }
 
 }  // namespace

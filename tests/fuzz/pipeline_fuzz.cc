@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -33,15 +34,29 @@ std::string slurp(const std::string& sPath) {
   return sContent.str();
 }
 
-const std::string& folder() {
-  static const std::string sDir = [] {
-    char sTemplate[] = "/tmp/rkxor-fuzz-XXXXXX";
-    if (mkdtemp(sTemplate) == nullptr) {
+// The fuzzer's own folder in the temporary folder, removed when it exits.
+class fuzzfolder {
+ public:
+  fuzzfolder() {
+    const char* sTmp = std::getenv("TMPDIR");
+    std::string sTemplate = std::string(sTmp != nullptr && *sTmp != '\0' ? sTmp : "/tmp") + "/rkxor-fuzz-XXXXXX";
+    if (mkdtemp(sTemplate.data()) == nullptr) {
       std::abort();
     }
-    return std::string(sTemplate);
-  }();
-  return sDir;
+    sDir = sTemplate;
+  }
+  fuzzfolder(const fuzzfolder&) = delete;
+  fuzzfolder& operator=(const fuzzfolder&) = delete;
+  ~fuzzfolder() {
+    std::error_code error;
+    std::filesystem::remove_all(sDir, error);
+  }
+  std::string sDir;
+};
+
+const std::string& folder() {
+  static const fuzzfolder dir;
+  return dir.sDir;
 }
 
 }  // namespace
