@@ -79,6 +79,34 @@ struct givenkey {
   std::string sKeyFile;  // or the regular file it is read from as the message streams
 };
 
+// Returns the key in the file sPath given with --kf: held in memory, or,
+// when long and not hex text, named to be read as the message streams.
+givenkey readkeyfile(const po::variables_map& vm, const std::string& sPath, bool bHex) {
+  if (sPath.empty()) {
+    throw po::error("the key file name given with '--kf' is empty");
+  }
+  const std::string sIFile = vm.count("if") != 0 ? vm["if"].as<std::string>() : "";
+  if (descriptorpath(sPath, STDIN_FILENO) == STDIN_FILENO &&
+      (sIFile.empty() || descriptorpath(sIFile, STDIN_FILENO) == STDIN_FILENO)) {
+    throw po::error("the key and the message cannot both be read from standard input");
+  }
+  const std::string sName = displayname(sPath, STDIN_FILENO);
+  fdowner fd = openinput(sPath);
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) {
+    fail(sName, errno);
+  }
+  givenkey key;
+  const off_t iAt = lseek(fd.get(), 0, SEEK_CUR);
+  if (!bHex && S_ISREG(st.st_mode) && iAt >= 0 && st.st_size - iAt > static_cast<off_t>(iKeyInMemory)) {
+    key.sKeyFile = sPath;  // long: read window by window, never whole
+    return key;
+  }
+  key.sKey = readkey(fd.get(), sName, bHex, "'--kf'");
+  fd.close(sName);
+  return key;
+}
+
 // Returns the key given with --k or --kf, decoded when --kx is given; empty when none is.
 givenkey readgivenkey(const po::variables_map& vm) {
   const bool bText = vm.count("k") != 0;
@@ -95,38 +123,19 @@ givenkey readgivenkey(const po::variables_map& vm) {
   }
   const std::string sOption = bText ? "'--k'" : "'--kf'";
   givenkey key;
-  if (bText) {
-    key.sKey = vm["k"].as<std::string>();
-  } else {
-    const std::string sPath = vm["kf"].as<std::string>();
-    if (sPath.empty()) {
-      throw po::error("the key file name given with '--kf' is empty");
-    }
-    const std::string sIFile = vm.count("if") != 0 ? vm["if"].as<std::string>() : "";
-    if (descriptorpath(sPath, STDIN_FILENO) == STDIN_FILENO &&
-        (sIFile.empty() || descriptorpath(sIFile, STDIN_FILENO) == STDIN_FILENO)) {
-      throw po::error("the key and the message cannot both be read from standard input");
-    }
-    const std::string sName = displayname(sPath, STDIN_FILENO);
-    fdowner fd = openinput(sPath);
-    struct stat st {};
-    if (fstat(fd.get(), &st) != 0) {
-      fail(sName, errno);
-    }
-    const off_t iAt = lseek(fd.get(), 0, SEEK_CUR);
-    if (!bHex && S_ISREG(st.st_mode) && iAt >= 0 &&
-        st.st_size - iAt > static_cast<off_t>(iKeyInMemory)) {
-      key.sKeyFile = sPath;  // long: read window by window, never whole
+  if (bFile) {
+    key = readkeyfile(vm, vm["kf"].as<std::string>(), bHex);
+    if (!key.sKeyFile.empty()) {
       return key;
     }
-    key.sKey = readkey(fd.get(), sName, bHex, sOption);
-    fd.close(sName);
-  }
-  if (bText && bHex) {
-    try {
-      key.sKey = hexify(key.sKey, true);
-    } catch (const std::invalid_argument& e) {
-      nothex(sOption, e);
+  } else {
+    key.sKey = vm["k"].as<std::string>();
+    if (bHex) {
+      try {
+        key.sKey = hexify(std::move(key.sKey), true);
+      } catch (const std::invalid_argument& e) {
+        nothex(sOption, e);
+      }
     }
   }
   if (key.sKey.empty()) {

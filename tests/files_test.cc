@@ -523,8 +523,11 @@ TEST_P(Changing, FailsTheRunAndLeavesTheDestination) {
   for (const std::string& sArg : c.sArgs) {
     sArgs.push_back(sArg == "in" || sArg == "key" || sArg == "out" ? path(sArg) : sArg);
   }
-  const std::vector<std::string> sWrapper{"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=read,pread64",
-                                          "-e", "inject=read,pread64:delay_enter=40000"};
+  // LeakSanitizer cannot run under a tracer.
+  const char* sAsan = std::getenv("ASAN_OPTIONS");
+  const std::string sNoLeaks = "ASAN_OPTIONS=" + std::string(sAsan != nullptr ? sAsan : "") + ":detect_leaks=0";
+  const std::vector<std::string> sWrapper{"env", sNoLeaks, "strace", "-f", "-qq", "-o", "/dev/null",
+                                          "-e", "trace=read,pread64", "-e", "inject=read,pread64:delay_enter=40000"};
   const pid_t pid = startrkxor(sArgs, sWrapper, scratch("err"));
   // Once the tool has read from the input, it has taken the files' status.
   pid_t tool = -1;
