@@ -1,101 +1,101 @@
 #!/usr/bin/env python3
-"""Makes cipher/models.cc: the byte-frequency models the key recovery scores with.
+"""Makes cipher/models.cc: the byte models the key recovery scores with.
 
-Each model is a table of byte log-probabilities and one of byte-pair
-log-probabilities, learnt from files any Debian machine has:
-  text  - English and Latin-script prose: the licence texts in
-          /usr/share/common-licenses and the copyright files in /usr/share/doc;
-  utf8  - UTF-8 text: the translated messages of the gettext catalogues of
-          European languages in /usr/share/locale;
-  code  - executable code: the shared libraries in /usr/lib/x86_64-linux-gnu.
-The accuracy benchmark tests on other files (documentation other than
-copyright files, and the executables in /usr/bin), so none is learnt from.
+For each kind of plaintext people encipher, a table of byte log-probabilities
+and one of the log-probabilities of each byte given the byte before it,
+learnt from the training share of the files a Debian machine has (see
+debiancorpus.py; the accuracy benchmark tests on the other share).
 
 usage: makemodels.py > cipher/models.cc
 """
-import glob
-import gzip
+import array
+import collections
 import math
 import os
-import struct
 import sys
 
-LIMIT = 24 << 20  # bytes learnt from per model
-LAMBDA = 0.9      # weight of the byte pairs seen, against independent bytes
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import debiancorpus as dc  # noqa: E402
+
+LIMIT = 8 << 20     # bytes learnt from per model
+PER_FILE = 256 << 10  # at most this much of one file, so that none dominates
+PRIOR = 4.0         # weight of the byte's own frequency in each pair's smoothing
 
 
-def text_files():
-    paths = sorted(glob.glob("/usr/share/common-licenses/*")) + sorted(glob.glob("/usr/share/doc/*/copyright"))
-    for p in paths:
-        if os.path.isfile(p) and not os.path.islink(p):
-            yield open(p, "rb").read()
+def kinds(c):
+    return [
+        ("english", "English and other prose in ASCII", dc.englishtext(c)),
+        ("latin", "Latin-script languages in UTF-8", dc.catalogues(c, "latin")),
+        ("cyrillic", "Cyrillic and Greek in UTF-8", dc.catalogues(c, "cyrillic")),
+        ("cjk", "Chinese, Japanese and Korean in UTF-8", dc.catalogues(c, "cjk")),
+        ("utf16le", "text in UTF-16, little-endian", dc.utf16(c, "le")),
+        ("utf16be", "text in UTF-16, big-endian", dc.utf16(c, "be")),
+        ("code", "source code and markup", interleave(dc.sourcecode(c), dc.markup(c))),
+        ("csv", "comma-separated tables", dc.tables(c)),
+        ("binary", "executables and binary files", interleave(dc.executables(c), dc.binaries(c))),
+    ]
 
 
-def mo_strings(data):
-    """The translated strings of a gettext .mo catalogue."""
-    magic = struct.unpack("<I", data[:4])[0]
-    order = "<" if magic == 0x950412DE else ">"
-    count, _, table = struct.unpack(order + "III", data[8:20])
-    for i in range(count):
-        length, offset = struct.unpack(order + "II", data[table + 8 * i: table + 8 * i + 8])
-        yield data[offset: offset + length]
-
-
-def utf8_files():
-    for lang in ("de", "fr", "es", "it", "pt", "pt_BR", "pl", "cs", "sv", "nl", "da", "ro", "hu", "tr", "vi"):
-        for p in sorted(glob.glob(f"/usr/share/locale/{lang}/LC_MESSAGES/*.mo")):
+def interleave(*sources):
+    sources = [iter(s) for s in sources]
+    while sources:
+        for s in list(sources):
             try:
-                yield b"\n".join(mo_strings(open(p, "rb").read())) + b"\n"
-            except (struct.error, OSError):
-                continue
-
-
-def code_files():
-    for p in sorted(glob.glob("/usr/lib/x86_64-linux-gnu/*.so*")):
-        if os.path.isfile(p) and not os.path.islink(p):
-            data = open(p, "rb").read(4 << 20)
-            if data[:4] == b"\x7fELF":
-                yield data
+                yield next(s)
+            except StopIteration:
+                sources.remove(s)
 
 
 def learn(files):
-    uni = [0.5] * 256
-    bi = [0.01] * 65536
+    uni = collections.Counter()
+    pairs = collections.Counter()
     total = 0
     for data in files:
-        data = data[: LIMIT - total]
-        for b in data:
-            uni[b] += 1
-        for a, b in zip(data, data[1:]):
-            bi[a * 256 + b] += 1
+        data = data[:min(PER_FILE, LIMIT - total)]
+        if len(data) < 2:
+            continue
+        uni.update(data)
+        # Each byte pair as one 16-bit number (first byte low), at even and at odd offsets.
+        for start in (0, 1):
+            run = data[start:]
+            run = run[: len(run) // 2 * 2]
+            pairs.update(array.array("H", run))
         total += len(data)
         if total >= LIMIT:
             break
-    su, sb = sum(uni), sum(bi)
-    pu = [u / su for u in uni]
-    # Pairs never seen fall back on the bytes' own frequencies, so that an
-    # unusual pair costs some bits, not all.
-    pb = [LAMBDA * bi[a * 256 + b] / sb + (1 - LAMBDA) * pu[a] * pu[b] for a in range(256) for b in range(256)]
-    return total, [math.log(p) for p in pu], [math.log(p) for p in pb]
+    n = sum(uni.values()) + 128
+    pu = [(uni[b] + 0.5) / n for b in range(256)]
+    first = collections.Counter()
+    for v, k in pairs.items():
+        first[v & 0xff] += k
+    # log2 p(b | a), smoothed toward p(b), so that a pair never seen costs some bits, not all.
+    cond = []
+    for a in range(256):
+        row = first[a] + PRIOR
+        for b in range(256):
+            cond.append(math.log2((pairs[a | (b << 8)] + PRIOR * pu[b]) / row))
+    return total, [math.log2(p) for p in pu], cond
 
 
 def main():
+    c = dc.corpus(training=True)
     out = sys.stdout
-    out.write("// Made by scripts/makemodels.py from files any Debian machine has; do not edit.\n")
-    out.write("// Byte log-probabilities (natural logarithms), and byte-pair ones in steps of\n")
-    out.write("// an eighth of a bit below zero: log p(a, b) = -q[a * 256 + b] / 8 * ln 2.\n")
+    out.write("// Made by scripts/makemodels.py from the files a Debian machine has; do not edit.\n")
+    out.write("// Byte log-probabilities (base 2), and the log-probabilities of each byte\n")
+    out.write("// given the one before, in eighths of a bit below zero:\n")
+    out.write("// log2 p(b | a) = -q[a * 256 + b] / 8.\n")
     out.write('#include "cipher/models.h"\n\nnamespace {\n\n')
     names = []
-    for name, files in (("text", text_files()), ("utf8", utf8_files()), ("code", code_files())):
-        total, uni, bi = learn(files)
+    for name, what, files in kinds(c):
+        total, uni, cond = learn(files)
         sys.stderr.write(f"{name}: learnt from {total} bytes\n")
-        out.write(f"// {name}: learnt from {total} bytes.\n")
+        out.write(f"// {name}, {what}: learnt from {total} bytes.\n")
         out.write(f"constexpr float f{name}unigram[256] = {{\n")
         for i in range(0, 256, 8):
             out.write("    " + ", ".join(f"{u:.5f}F" for u in uni[i:i + 8]) + ",\n")
         out.write("};\n")
         out.write(f"constexpr unsigned char c{name}bigram[65536] = {{\n")
-        q = [min(255, round(-b / math.log(2) * 8)) for b in bi]
+        q = [min(255, round(-v * 8)) for v in cond]
         for i in range(0, 65536, 32):
             out.write("    " + ",".join(str(v) for v in q[i:i + 32]) + ",\n")
         out.write("};\n\n")
