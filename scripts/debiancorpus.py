@@ -147,12 +147,21 @@ def catalogues(c, script):
                 yield data
 
 
+def interleave(*sources):
+    """The items of each source in turn, so that each has its share of a limited read."""
+    sources = [iter(s) for s in sources]
+    while sources:
+        for s in list(sources):
+            try:
+                yield next(s)
+            except StopIteration:
+                sources.remove(s)
+
+
 def utf16(c, order):
-    """Text in UTF-16 (order "le" or "be"), from text in every script."""
-    for kind in (englishtext(c), catalogues(c, "latin"), catalogues(c, "cyrillic"), catalogues(c, "cjk")):
-        for i, data in enumerate(kind):
-            if i % 4 == 0:  # a share of each, so that every script is there
-                yield data.decode("utf-8").encode("utf-16-" + order)
+    """Text in UTF-16 (order "le" or "be"), from text in every script, in turn."""
+    for data in interleave(englishtext(c), catalogues(c, "latin"), catalogues(c, "cyrillic"), catalogues(c, "cjk")):
+        yield data.decode("utf-8").encode("utf-16-" + order)
 
 
 def sourcecode(c):

@@ -30,20 +30,10 @@ def kinds(c):
         ("cjk", "Chinese, Japanese and Korean in UTF-8", dc.catalogues(c, "cjk")),
         ("utf16le", "text in UTF-16, little-endian", dc.utf16(c, "le")),
         ("utf16be", "text in UTF-16, big-endian", dc.utf16(c, "be")),
-        ("code", "source code and markup", interleave(dc.sourcecode(c), dc.markup(c))),
+        ("code", "source code and markup", dc.interleave(dc.sourcecode(c), dc.markup(c))),
         ("csv", "comma-separated tables", dc.tables(c)),
-        ("binary", "executables and binary files", interleave(dc.executables(c), dc.binaries(c))),
+        ("binary", "executables and binary files", dc.interleave(dc.executables(c), dc.binaries(c))),
     ]
-
-
-def interleave(*sources):
-    sources = [iter(s) for s in sources]
-    while sources:
-        for s in list(sources):
-            try:
-                yield next(s)
-            except StopIteration:
-                sources.remove(s)
 
 
 def learn(files):
