@@ -164,7 +164,8 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
       ("kf", po::value<std::string>(), "Read the key from a file")
       ("kx", "Key is in hex")
       ("version", "Print the version and exit")
-      ("crack", "Recover the key from the message");
+      ("crack", "Recover the key from the message")
+      ("crib", po::value<std::string>(), "Known plaintext in the message, for --crack");
 
   const po::parsed_options parsed = po::parse_command_line(argc, argv, desc, 0);
   // The library keeps words that belong to no option (and all after "--") as
@@ -189,6 +190,13 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
   const bool bCrack = vm.count("crack") != 0;
   if (bCrack && (vm.count("k") != 0 || vm.count("kf") != 0)) {
     throw po::error("the option '--crack' cannot be given with '--k' or '--kf'");
+  }
+  const std::string sCrib = vm.count("crib") != 0 ? vm["crib"].as<std::string>() : "";
+  if (vm.count("crib") != 0 && !bCrack) {
+    throw po::error("the option '--crib' needs '--crack'");
+  }
+  if (vm.count("crib") != 0 && sCrib.empty()) {
+    throw po::error("the known plaintext given with '--crib' is empty");
   }
   givenkey given = readgivenkey(vm);
   // When the data goes to standard output, it goes there alone.
@@ -221,10 +229,11 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
   }
   // Moved, never copied: a key may be 64 MiB.
   std::vector<std::string> sParsedArgs;
-  sParsedArgs.reserve(7);
+  sParsedArgs.reserve(8);
   for (std::string* s : {&sIFile, &sInputHex, &sOFile, &sOutputHex, &sKey, &given.sKeyFile}) {
     sParsedArgs.push_back(std::move(*s));
   }
   sParsedArgs.emplace_back(bCrack ? "true" : "false");
+  sParsedArgs.push_back(sCrib);
   return sParsedArgs;
 }

@@ -6,7 +6,8 @@
 
 // Returns the parsed-argument list {input path, input-is-hex "true"/"false",
 // output path, output-is-hex "true"/"false", key, key file, crack
-// "true"/"false"}; an empty path means none. With crack the key is empty: it
+// "true"/"false", crib}; an empty path means none; the crib is the known
+// plaintext given with --crib, empty when none is. With crack the key is empty: it
 // is recovered from the message. The key file is set, and the key empty, for a key too long to
 // hold in memory, read from its regular file as the message streams.
 // Writes the option listing for --help, and announces a generated key when

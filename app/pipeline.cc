@@ -212,8 +212,9 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
     say("No file path provided, please input message:");
   }
   if (bCrack) {
-    key = memorykey(recoverkey(src, sParsedArgs.at(1) == "true"));
-    say("Recovered key (" + std::to_string(key.iLength) + " bytes): " + hexify(key.sKey, false));
+    const std::string sCrib = sParsedArgs.size() > 7 ? sParsedArgs[7] : "";
+    key = memorykey(recoverkey(src, sParsedArgs.at(1) == "true", sCrib));
+    say(announcement(key.sKey));
   }
 
   transform t;

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include "cipher/crack.h"
+#include "cipher/cipher.h"
 #include "cipher/hex.h"
 
 namespace {
@@ -39,7 +41,7 @@ std::string decoded(const std::string& sText) {
 
 }  // namespace
 
-std::string recoverkey(source& src, bool bHex) {
+std::string recoverkey(source& src, bool bHex, const std::string& sCrib) {
   std::vector<sample> sSamples;
   if (src.bRegular && !bHex && src.iSize > iWholeFile) {
     const uint64_t iStep = (static_cast<uint64_t>(src.iSize) - iPiece) / (iPieces - 1);
@@ -64,9 +66,26 @@ std::string recoverkey(source& src, bool bHex) {
   if (bHex) {
     sSamples[0].sBytes = decoded(sSamples[0].sBytes);
   }
-  std::string sKey = crackkey(sSamples);
+  std::string sKey = crackkey(sSamples, sCrib);
   if (sKey.empty()) {
     throw std::runtime_error(src.sName + ": no repeating key found");
   }
   return sKey;
+}
+
+std::string announcement(const std::string& sKey) {
+  std::string sLine = "Recovered key (" + std::to_string(sKey.size()) + " bytes): " + hexify(sKey, false);
+  const bool bPrintable =
+      std::all_of(sKey.begin(), sKey.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+  if (bPrintable) {
+    sLine += " (\"";
+    for (const char c : sKey) {
+      if (c == '"' || c == '\\') {
+        sLine += '\\';
+      }
+      sLine += c;
+    }
+    sLine += "\")";
+  }
+  return sLine;
 }

@@ -24,7 +24,7 @@ PRIOR = 4.0         # weight of the byte's own frequency in each pair's smoothin
 
 def kinds(c):
     return [
-        ("english", "English and other prose in ASCII", dc.englishtext(c)),
+        ("english", "English and other prose in ASCII, a share in capitals", capitals(dc.englishtext(c))),
         ("latin", "Latin-script languages in UTF-8", dc.catalogues(c, "latin")),
         ("cyrillic", "Cyrillic and Greek in UTF-8", dc.catalogues(c, "cyrillic")),
         ("cjk", "Chinese, Japanese and Korean in UTF-8", dc.catalogues(c, "cjk")),
@@ -34,6 +34,14 @@ def kinds(c):
         ("csv", "comma-separated tables", dc.tables(c)),
         ("binary", "executables and binary files", dc.interleave(dc.executables(c), dc.binaries(c))),
     ]
+
+
+def capitals(files):
+    """Every fourth file in capitals too, as headings, legal text and telegrams are written."""
+    for i, data in enumerate(files):
+        yield data
+        if i % 4 == 0:
+            yield data.upper()
 
 
 def learn(files):

@@ -22,6 +22,7 @@ const std::string sListing =
     "  --kx                  Key is in hex\n"
     "  --version             Print the version and exit\n"
     "  --crack               Recover the key from the message\n"
+    "  --crib arg            Known plaintext in the message, for --crack\n"
     "\n";
 const std::string sPrompt = "No file path provided, please input message:\n";
 const std::string sNotice = "No file path provided, outputting to stdout in hex\n";
@@ -162,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         usagecase{"strayword", {"--k", "my", "secret"}, "unexpected argument 'secret'"},
         usagecase{"afterdashdash", {"--k", "a", "--", "--if"}, "unexpected argument '--if'"},
         usagecase{"emptykey", {"--k", ""}, "the key given with '--k' is empty"},
-        usagecase{"emptykeywithhelp", {"--help", "--k", ""}, "the key given with '--k' is empty"}),
+        usagecase{"emptykeywithhelp", {"--help", "--k", ""}, "the key given with '--k' is empty"},
+        usagecase{"cribwithoutcrack", {"--crib", "flag{", "--k", "k"}, "the option '--crib' needs '--crack'"},
+        usagecase{"emptycrib", {"--crack", "--crib", ""}, "the known plaintext given with '--crib' is empty"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
 TEST(Console, ClosedStandardOutputFails) {

@@ -273,6 +273,24 @@ TEST_F(Cracking, RecoversTheKeyThenDeciphersLikeAGivenKey) {
   EXPECT_EQ(result.sErr, sAnnounce + "*crypted output has been written to -\n");
 }
 
+TEST_F(Cracking, AKnownPlaintextFindsTheKeyOfAShortMessage) {
+  // One line, far too short for its key to show through without the crib.
+  const std::string sFlag = "Well done, your flag: flag{xor_is_not_encryption}\n";
+  const std::string sFlagKey = "k3Y!q";
+  writefile(path("flag.xor"), refxor(sFlag, sFlagKey));
+  writefile(path("flag.hex"), refhex(refxor(sFlag, sFlagKey)) + "\n");
+  const std::string sAnnounce = "Recovered key (5 bytes): " + refhex(sFlagKey) + " (\"k3Y!q\")\n";
+  for (const std::vector<std::string>& sInput :
+       {std::vector<std::string>{"--if", path("flag.xor")}, std::vector<std::string>{"--if", path("flag.hex"), "--ix"}}) {
+    std::vector<std::string> sArgs = sInput;
+    sArgs.insert(sArgs.end(), {"--of", path("out"), "--crack", "--crib", "flag{"});
+    const runresult result = runrkxor(sArgs);
+    ASSERT_EQ(result.iStatus, 0) << result.sErr;
+    EXPECT_EQ(result.sOut, sAnnounce + "*crypted output has been written to " + path("out") + "\n");
+    EXPECT_EQ(readfile(path("out")), sFlag);
+  }
+}
+
 TEST_F(Cracking, NoTrustworthyKeyWritesNothing) {
   writefile(path("random"), randombytes(100000, 9));
   writefile(path("old"), "precious");
