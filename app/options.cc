@@ -144,6 +144,21 @@ givenkey readgivenkey(const po::variables_map& vm) {
   return key;
 }
 
+// Returns the known plaintext given with --crib, "" when none is.
+std::string readcrib(const po::variables_map& vm, bool bCrack) {
+  if (vm.count("crib") == 0) {
+    return "";
+  }
+  if (!bCrack) {
+    throw po::error("the option '--crib' needs '--crack'");
+  }
+  std::string sCrib = vm["crib"].as<std::string>();
+  if (sCrib.empty()) {
+    throw po::error("the known plaintext given with '--crib' is empty");
+  }
+  return sCrib;
+}
+
 }  // namespace
 
 std::vector<std::string> parseargs(int argc, char* argv[]) {
@@ -191,13 +206,7 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
   if (bCrack && (vm.count("k") != 0 || vm.count("kf") != 0)) {
     throw po::error("the option '--crack' cannot be given with '--k' or '--kf'");
   }
-  const std::string sCrib = vm.count("crib") != 0 ? vm["crib"].as<std::string>() : "";
-  if (vm.count("crib") != 0 && !bCrack) {
-    throw po::error("the option '--crib' needs '--crack'");
-  }
-  if (vm.count("crib") != 0 && sCrib.empty()) {
-    throw po::error("the known plaintext given with '--crib' is empty");
-  }
+  const std::string sCrib = readcrib(vm, bCrack);
   givenkey given = readgivenkey(vm);
   // When the data goes to standard output, it goes there alone.
   if (vm.count("of") != 0 && isstandardoutput(vm["of"].as<std::string>())) {
