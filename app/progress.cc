@@ -91,15 +91,16 @@ void progress::advance(uint64_t n) {
   } else {
     sLine += ", " + amount(rate) + "/s";
   }
+  // Watched before it is drawn, so that no signal can leave it standing.
+  watchprogress(true);
   show(sLine + "\033[K");
   bDrawn_ = true;
-  watchprogress(true);
 }
 
 void progress::erase() {
   if (bDrawn_) {
-    watchprogress(false);
     show("\r\033[K");
+    watchprogress(false);
     bDrawn_ = false;
   }
 }
