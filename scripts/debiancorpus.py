@@ -158,9 +158,10 @@ def interleave(*sources):
                 sources.remove(s)
 
 
-def utf16(c, order):
-    """Text in UTF-16 (order "le" or "be"), from text in every script, in turn."""
-    for data in interleave(englishtext(c), catalogues(c, "latin"), catalogues(c, "cyrillic"), catalogues(c, "cjk")):
+def utf16(c, order, scripts=("english", "latin", "cyrillic", "cjk")):
+    """Text in UTF-16 (order "le" or "be"), from text in the scripts named, in turn."""
+    sources = [englishtext(c) if script == "english" else catalogues(c, script) for script in scripts]
+    for data in interleave(*sources):
         yield data.decode("utf-8").encode("utf-16-" + order)
 
 

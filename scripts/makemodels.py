@@ -28,8 +28,11 @@ def kinds(c):
         ("latin", "Latin-script languages in UTF-8", dc.catalogues(c, "latin")),
         ("cyrillic", "Cyrillic and Greek in UTF-8", dc.catalogues(c, "cyrillic")),
         ("cjk", "Chinese, Japanese and Korean in UTF-8", dc.catalogues(c, "cjk")),
-        ("utf16le", "text in UTF-16, little-endian", dc.utf16(c, "le")),
-        ("utf16be", "text in UTF-16, big-endian", dc.utf16(c, "be")),
+        # A byte-pair model reads UTF-16 of either byte order alike (one is the
+        # other a byte along), so the models split by script instead.
+        ("utf16latin", "UTF-16 text in Latin script", dc.utf16(c, "le", ("english", "latin"))),
+        ("utf16cyrillic", "UTF-16 text in Cyrillic and Greek", dc.utf16(c, "le", ("cyrillic",))),
+        ("utf16cjk", "UTF-16 text in Chinese, Japanese and Korean", dc.utf16(c, "le", ("cjk",))),
         ("code", "source code and markup", dc.interleave(dc.sourcecode(c), dc.markup(c))),
         ("csv", "comma-separated tables", dc.tables(c)),
         ("binary", "executables and binary files", dc.interleave(dc.executables(c), dc.binaries(c))),
