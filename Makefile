@@ -19,13 +19,20 @@ CHECK_PKGS := $(DEB_PKGS) lintian bash zsh fish
 DEBIAN_PKGS := $(TEST_PKGS) debhelper dpkg-dev lintian git
 BENCH_PKGS := $(BUILD_PKGS) libbenchmark-dev time xxd coreutils openssl python3 gnuplot-nox
 
-# Installs whichever of the named Debian packages are missing.
+# Sub-makes (CMake's among them) say nothing of the folders they enter.
+MAKEFLAGS += --no-print-directory
+
+# Installs whichever of the named Debian packages are missing, in one line;
+# what apt and dpkg say goes to a log, shown only when they fail.
+INSTALL_LOG := $(BUILD)/install.log
 define install
 	@missing=$$(for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
-	  echo "Installing:" $$missing; \
-	  $(SUDO) apt-get update -qq && \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  mkdir -p $(BUILD); \
+	  echo "Installing:" $$missing "(log: $(INSTALL_LOG))"; \
+	  { $(SUDO) apt-get update -qq && \
+	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; } >>$(INSTALL_LOG) 2>&1 || \
+	  { tail -30 $(INSTALL_LOG); exit 1; }; \
 	fi
 endef
 
@@ -129,7 +136,9 @@ fuzz:
 lint:
 	$(call install,$(LINT_PKGS))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	clang-tidy --quiet -p $(BUILD) app/*.cc $$(ls cipher/*.cc | grep -v models.cc)
+	@echo "clang-tidy: app, cipher"
+	@out=$$(clang-tidy --quiet -p $(BUILD) app/*.cc $$(ls cipher/*.cc | grep -v models.cc) 2>&1); status=$$?; \
+	printf '%s\n' "$$out" | grep -v -e '^[0-9]* warnings\? generated\.$$' -e '^$$' || true; exit $$status
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
 	  --quiet -I . -i cipher/models.cc app cipher
 	cmake --build $(BUILD) --target manpage

@@ -26,5 +26,7 @@ awk 'NR == 1 { print; next } { print }' "$here/description" > "$work/description
 (cd "$src" && dpkg-buildpackage -us -uc -b > "$work/build.log" 2>&1) || { tail -60 "$work/build.log"; exit 1; }
 grep -E '^[0-9]+% tests passed' "$work/build.log"
 deb=$(ls "$work"/rkxor_*.deb)
-lintian --fail-on error,warning "$deb"
+# Its findings only: lintian's warning that it runs as root says nothing of the package.
+findings=$(lintian --fail-on error,warning "$deb" 2>&1) || { echo "$findings"; exit 1; }
+printf '%s\n' "$findings" | grep -v -e 'running with root privileges' -e '^$' || true
 echo "Debian build with dh, tests and lintian: ok ($(basename "$deb"))"
