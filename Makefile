@@ -88,13 +88,13 @@ test: test-plain test-asan test-tsan
 
 test-plain:
 	$(call install,$(TEST_PKGS))
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_TESTS=ON -DRKXOR_WERROR=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 test-asan:
 	$(call install,$(TEST_PKGS))
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRKXOR_TESTS=ON -DRKXOR_SANITIZE=ON -DRKXOR_WERROR=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRKXOR_TESTS=ON -DRKXOR_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --timeout 600 -j $(JOBS)
@@ -102,7 +102,7 @@ test-asan:
 # The threaded pipeline under ThreadSanitizer.
 test-tsan:
 	$(call install,$(TEST_PKGS))
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRKXOR_TESTS=ON -DRKXOR_TSAN=ON -DRKXOR_WERROR=ON
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRKXOR_TESTS=ON -DRKXOR_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --output-on-failure --timeout 600 -j $(JOBS)
@@ -139,6 +139,7 @@ lint:
 	@echo "clang-tidy: app, cipher"
 	@out=$$(clang-tidy --quiet -p $(BUILD) app/*.cc $$(ls cipher/*.cc | grep -v models.cc) 2>&1); status=$$?; \
 	printf '%s\n' "$$out" | grep -v -e '^[0-9]* warnings\? generated\.$$' -e '^$$' || true; exit $$status
+	@! grep -n '#include "app/' cipher/*.h cipher/*.cc || { echo "cipher/ must not include app/"; exit 1; }
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
 	  --quiet -I . -i cipher/models.cc app cipher
 	cmake --build $(BUILD) --target manpage
