@@ -40,11 +40,12 @@ keysource filekey(const std::string& sPath) {
   if (fstat(key.fd.get(), &st) != 0) {
     fail(key.sName, errno);
   }
-  key.iBase = std::max<off_t>(lseek(key.fd.get(), 0, SEEK_CUR), 0);
-  if (!S_ISREG(st.st_mode) || st.st_size <= key.iBase) {
+  const int64_t iLeft = bytesleft(key.fd.get(), st);
+  if (iLeft <= 0) {
     throw std::runtime_error(key.sName + ": the key file is empty");
   }
-  key.iLength = static_cast<uint64_t>(st.st_size - key.iBase);
+  key.iBase = static_cast<off_t>(st.st_size - iLeft);
+  key.iLength = static_cast<uint64_t>(iLeft);
   key.stStart = st;
   key.sWindow.assign(iWindowSize, '\0');
   return key;

@@ -34,9 +34,9 @@ namespace {
 // limit is reserved, whose pages cost nothing until the key reaches them.
 std::string readkey(int fd, const std::string& sName, bool bHex, const std::string& sOption) {
   struct stat st {};
-  const bool bRegular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  const off_t iAt = std::max<off_t>(lseek(fd, 0, SEEK_CUR), 0);
-  const uint64_t iLeft = bRegular && st.st_size > iAt ? static_cast<uint64_t>(st.st_size - iAt) : 0;
+  const int64_t iLeftInFile = fstat(fd, &st) == 0 ? bytesleft(fd, st) : -1;
+  const bool bRegular = iLeftInFile >= 0;
+  const auto iLeft = static_cast<uint64_t>(std::max<int64_t>(iLeftInFile, 0));
   const uint64_t iBound = bHex ? iLeft / 2 + 1 : iLeft;
   std::string sKey;
   sKey.reserve(bRegular ? static_cast<size_t>(std::min<uint64_t>(iBound, iKeyMemoryLimit)) : size_t{64} << 10);
@@ -97,8 +97,7 @@ givenkey readkeyfile(const po::variables_map& vm, const std::string& sPath, bool
     fail(sName, errno);
   }
   givenkey key;
-  const off_t iAt = lseek(fd.get(), 0, SEEK_CUR);
-  if (!bHex && S_ISREG(st.st_mode) && iAt >= 0 && st.st_size - iAt > static_cast<off_t>(iKeyInMemory)) {
+  if (!bHex && bytesleft(fd.get(), st) > static_cast<int64_t>(iKeyInMemory)) {
     key.sKeyFile = sPath;  // long: read window by window, never whole
     return key;
   }

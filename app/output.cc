@@ -1,176 +1,18 @@
 #include "app/output.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstring>
-#include <vector>
 
 #include "app/interrupt.h"
+#include "app/metadata.h"
+#include "app/paths.h"
 #include "app/quote.h"
-
-namespace {
-
-std::string dirname(const std::string& sPath) {
-  const size_t iSlash = sPath.rfind('/');
-  if (iSlash == std::string::npos) {
-    return ".";
-  }
-  return iSlash == 0 ? "/" : sPath.substr(0, iSlash);
-}
-
-std::string basename(const std::string& sPath) {
-  const size_t iSlash = sPath.rfind('/');
-  return iSlash == std::string::npos ? sPath : sPath.substr(iSlash + 1);
-}
-
-mode_t newfilemode() {
-  const mode_t iMask = umask(0);
-  umask(iMask);
-  return 0666 & ~iMask;
-}
-
-// Returns where a missing sPath would be created, following links by hand so
-// that a dangling one names the file to create.
-std::string creationpath(const std::string& sPath) {
-  std::string sDest = sPath;
-  for (int iLinks = 0; iLinks < 40; ++iLinks) {
-    struct stat st {};
-    if (lstat(sDest.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      return sDest;
-    }
-    std::vector<char> sTarget(static_cast<size_t>(st.st_size) + 1);
-    const ssize_t iLength = readlink(sDest.c_str(), sTarget.data(), sTarget.size());
-    if (iLength < 0 || iLength >= static_cast<ssize_t>(sTarget.size())) {
-      fail(quotename(sPath), iLength < 0 ? errno : ENAMETOOLONG);
-    }
-    const std::string sLink(sTarget.data(), static_cast<size_t>(iLength));
-    sDest = sLink[0] == '/' ? sLink : dirname(sDest).append("/").append(sLink);
-  }
-  fail(quotename(sPath), ELOOP);
-}
-
-std::string procpath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-// Returns the path the kernel resolved for an open file, or "" where /proc is missing.
-std::string openedpath(int fd) {
-  std::vector<char> sTarget(8192);
-  const ssize_t iLength = readlink(procpath(fd).c_str(), sTarget.data(), sTarget.size());
-  if (iLength <= 0 || iLength >= static_cast<ssize_t>(sTarget.size()) || sTarget[0] != '/') {
-    return "";
-  }
-  return {sTarget.data(), static_cast<size_t>(iLength)};
-}
-
-// Returns a name for a temporary file beside sDest that keeps at most 200
-// bytes of its name, so that even a name as long as a name may be leaves
-// room for the dot and the random suffix.
-std::string tempname(const std::string& sDest) {
-  static constexpr char sLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::array<unsigned char, 8> sRandom{};
-  if (getrandom(sRandom.data(), sRandom.size(), GRND_NONBLOCK) != static_cast<ssize_t>(sRandom.size())) {
-    // Any name will do: a taken one is found by link and another tried.
-    for (size_t i = 0; i < sRandom.size(); ++i) {
-      sRandom[i] = static_cast<unsigned char>((static_cast<unsigned>(getpid()) >> i) + i * 7);
-    }
-  }
-  std::string sName = dirname(sDest) + "/." + basename(sDest).substr(0, 200) + ".";
-  for (const unsigned char c : sRandom) {
-    sName += sLetters[c % (sizeof sLetters - 1)];
-  }
-  return sName;
-}
-
-// Gives the new file what cp -p keeps of the replaced one: owner and group
-// where the kernel allows (our own otherwise), mode, ACLs and extended
-// attributes. Only a failing chmod is an error: the rest is kept where it may.
-// The set-user-ID and set-group-ID bits wait for finishoutput: the kernel
-// clears them on the first write of a process that may not keep them.
-void copymetadata(int iOld, const struct stat& st, int iNew, const std::string& sName) {
-  if (fchown(iNew, st.st_uid, st.st_gid) != 0 && fchown(iNew, static_cast<uid_t>(-1), st.st_gid) != 0) {
-    // Not allowed: the new file stays the user's own, as cp -p leaves it.
-  }
-  if (fchmod(iNew, st.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) != 0) {
-    fail(sName, errno);
-  }
-  const ssize_t iListSize = flistxattr(iOld, nullptr, 0);
-  if (iListSize <= 0) {
-    return;
-  }
-  std::vector<char> sList(static_cast<size_t>(iListSize));
-  const ssize_t iList = flistxattr(iOld, sList.data(), sList.size());
-  std::vector<char> sValue;
-  for (ssize_t i = 0; i < iList; i += static_cast<ssize_t>(std::strlen(&sList[i])) + 1) {
-    const char* sAttr = &sList[i];
-    const ssize_t iSize = fgetxattr(iOld, sAttr, nullptr, 0);
-    if (iSize < 0) {
-      continue;
-    }
-    sValue.resize(static_cast<size_t>(iSize) + 1);
-    const ssize_t iGot = fgetxattr(iOld, sAttr, sValue.data(), sValue.size());
-    if (iGot >= 0) {
-      (void)fsetxattr(iNew, sAttr, sValue.data(), static_cast<size_t>(iGot), 0);
-    }
-  }
-}
-
-bool canlinkunnamed() {
-  // An unnamed file is linked through /proc; without it, only a named one will do.
-  static const bool bProc = access("/proc/self/fd", X_OK) == 0;
-  return bProc;
-}
-
-// Links the unnamed file fd at sTarget; returns errno, 0 on success.
-int linkunnamed(int fd, const std::string& sTarget) {
-  if (linkat(AT_FDCWD, procpath(fd).c_str(), AT_FDCWD, sTarget.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    return errno;
-  }
-  return 0;
-}
-
-}  // namespace
+#include "app/tempfile.h"
 
 outfile::~outfile() { discardoutput(*this); }
-
-namespace {
-
-// Returns whether sPath is the file standard output is open on; st gets its status.
-bool samefileasstdout(const std::string& sPath, struct stat& st) {
-  struct stat stOut {};
-  return stat(sPath.c_str(), &st) == 0 && !closedatstart(STDOUT_FILENO) &&
-         fstat(STDOUT_FILENO, &stOut) == 0 && st.st_dev == stOut.st_dev && st.st_ino == stOut.st_ino;
-}
-
-}  // namespace
-
-bool isstandardoutput(const std::string& sPath) {
-  if (descriptorpath(sPath, STDOUT_FILENO) == STDOUT_FILENO) {
-    return true;
-  }
-  // A terminal or /dev/null shared with standard output keeps the console as it is.
-  struct stat st {};
-  return samefileasstdout(sPath, st) && !S_ISCHR(st.st_mode);
-}
-
-fdowner outputdescriptor(const std::string& sPath) {
-  const std::string sName = displayname(sPath, STDOUT_FILENO);
-  const int iShared = descriptorpath(sPath, STDOUT_FILENO);
-  if (iShared >= 0) {
-    return sharedescriptor(iShared, sName);
-  }
-  struct stat st {};
-  if (samefileasstdout(sPath, st) && S_ISREG(st.st_mode)) {
-    // Standard output's own file: written through it, at its offset.
-    return sharedescriptor(STDOUT_FILENO, sName);
-  }
-  return {};
-}
 
 outfile openoutput(const std::string& sPath, fdowner direct) {
   outfile out;
@@ -204,9 +46,9 @@ outfile openoutput(const std::string& sPath, fdowner direct) {
     fail(out.sName, errno);
   }
 
-  const std::string sFolder = dirname(out.sDest);
+  const std::string sFolder = folderof(out.sDest);
   // Errors name the folder as the user spelled it, not as the kernel resolved it.
-  out.sFolderName = quotename(dirname(creationpath(sPath)));
+  out.sFolderName = quotename(folderof(creationpath(sPath)));
   int iTemp = -1;
   if (canlinkunnamed()) {
     iTemp = open(sFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, iMode);

@@ -8,7 +8,8 @@
 
 #include <string>
 
-#include "app/files.h"
+#include "app/fdowner.h"
+#include "app/stdoutfile.h"
 
 // An output being written. Its destructor abandons an output that was not
 // committed: the temporary file goes, the destination stays as it was.
@@ -30,16 +31,6 @@ class outfile {
   bool bUnnamed = false;   // fd is an unnamed temporary file awaiting its link
   bool bReplaces = false;  // sDest exists and is replaced
 };
-
-// Returns whether sPath names standard output's own open file: "-",
-// /dev/stdout, /dev/fd/1 and the like, or a path to the same file.
-bool isstandardoutput(const std::string& sPath);
-
-// Returns the descriptor through which an output to sPath is written as it
-// stands (standard output, another open descriptor, a device, a FIFO), or -1
-// when sPath is a regular file that is created or replaced. Fails for a
-// descriptor that is closed or was closed when the run began.
-fdowner outputdescriptor(const std::string& sPath);
 
 // Starts writing to sPath: through the descriptor outputdescriptor gives, or
 // into a temporary file that carries the replaced file's owner, mode, ACLs

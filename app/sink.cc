@@ -17,8 +17,7 @@ constexpr uint64_t iWriteBackStep = uint64_t{8} << 20;
 bool samefile(int a, const std::string& sPath) {
   struct stat stA {};
   struct stat stB {};
-  return fstat(a, &stA) == 0 && stat(sPath.c_str(), &stB) == 0 && stA.st_dev == stB.st_dev &&
-         stA.st_ino == stB.st_ino;
+  return fstat(a, &stA) == 0 && stat(sPath.c_str(), &stB) == 0 && sameinode(stA, stB);
 }
 
 // Drops the cached pages of the file about to be replaced: written back

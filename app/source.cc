@@ -49,11 +49,11 @@ source opensource(const std::string& sIFile) {
   src.fd = openinput(sIFile);
   src.sName = displayname(sIFile, STDIN_FILENO);
   struct stat st {};
-  if (fstat(src.fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+  const int64_t iLeft = fstat(src.fd.get(), &st) == 0 ? bytesleft(src.fd.get(), st) : -1;
+  if (iLeft >= 0) {
     src.bRegular = true;
-    const off_t iAt = lseek(src.fd.get(), 0, SEEK_CUR);
-    src.iSize = iAt >= 0 && st.st_size > iAt ? st.st_size - iAt : 0;
-    src.iStart = iAt >= 0 ? iAt : 0;
+    src.iSize = iLeft;
+    src.iStart = static_cast<off_t>(st.st_size - iLeft);
     src.bWatched = !ispseudofile(src.fd.get());
     src.stStart = st;
   }

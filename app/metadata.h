@@ -1,0 +1,17 @@
+// What a replaced file hands on to the file that replaces it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+// Returns the mode a new file gets: 0666 less the umask.
+mode_t newfilemode();
+
+// Gives the new file iNew what cp -p keeps of the replaced one iOld (whose
+// status is st): owner and group where the kernel allows (our own
+// otherwise), mode, ACLs and extended attributes. Only a failing chmod is
+// an error, named sName. The set-user-ID and set-group-ID bits wait for the
+// last write (see finishoutput): the kernel clears them on the first write
+// of a process that may not keep them.
+void copymetadata(int iOld, const struct stat& st, int iNew, const std::string& sName);
