@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "fixture.h"
+#include "hexcases.h"
 
 namespace {
 
@@ -23,39 +24,17 @@ TEST(Hexify, Encodes) {
   }
 }
 
-TEST(Hexify, Decodes) {
-  const std::vector<std::pair<std::string, std::string>> sCases{
-      {"", ""},
-      {"616263", "abc"},
-      {"616263", "abc"},
-      {"4A4b", "JK"},
-      {"ff 00\n", std::string("\xff\0", 2)},
-      {"\r\n", ""},
-      {" 0f", "\x0f"}};
-  for (const auto& [sText, sBytes] : sCases) {
-    EXPECT_EQ(hexify(sText, true), sBytes) << sText;
-  }
-}
-
-TEST(Hexify, RejectsWhatIsNotPairsOfDigits) {
-  const std::vector<std::pair<std::string, std::string>> sCases{
-      {"c", "odd number of hex digits"},
-      {"6\n", "odd number of hex digits"},
-      {"f ", "odd number of hex digits"},
-      {" f", "odd number of hex digits"},
-      {"-1", "'-' at byte offset 0 is not a hex digit"},
-      {"-5", "'-' at byte offset 0 is not a hex digit"},
-      {"+f", "'+' at byte offset 0 is not a hex digit"},
-      {"0x", "'x' at byte offset 1 is not a hex digit"},
-      {"6 1", "white space at byte offset 1 splits a digit pair"},
-      {"0\n\n1", "white space at byte offset 1 splits a digit pair"},
-      {"00\x7f", "byte 0x7f at byte offset 2 is not a hex digit"}};
-  for (const auto& [sText, sError] : sCases) {
+TEST(Hexify, DecodesStrictly) {
+  for (const hexcase& c : hexcases()) {
+    if (c.sError.empty()) {
+      EXPECT_EQ(hexify(c.sText, true), c.sBytes) << c.sName;
+      continue;
+    }
     try {
-      hexify(sText, true);
-      ADD_FAILURE() << "no error for " << sText;
+      hexify(c.sText, true);
+      ADD_FAILURE() << "no error for " << c.sName;
     } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(e.what(), "invalid hex text: " + sError) << sText;
+      EXPECT_EQ(e.what(), "invalid hex text: " + c.sError) << c.sName;
     }
   }
 }

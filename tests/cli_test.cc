@@ -6,6 +6,7 @@
 #include <set>
 
 #include "fixture.h"
+#include "lines.h"
 #include "process.h"
 
 namespace {
@@ -24,9 +25,7 @@ const std::string sListing =
     "  --crack               Recover the key from the message\n"
     "  --crib arg            Known plaintext in the message, for --crack\n"
     "\n";
-const std::string sPrompt = "No file path provided, please input message:\n";
-const std::string sNotice = "No file path provided, outputting to stdout in hex\n";
-const std::regex sKeyLine("No key provided, using generated key ([A-Za-z]{11})\n");
+const std::regex sKeyLine(sKeyLead + "([A-Za-z]{11})\n");
 
 // Returns the key a generated-key line at the start of sOut announces, and drops the line.
 std::string takekey(std::string& sOut) {
@@ -147,7 +146,7 @@ TEST_P(Usage, FailsWithStatus2AndWritesNothingToStdout) {
   EXPECT_EQ(result.iStatus, 2);
   EXPECT_EQ(result.sOut, "");
   EXPECT_EQ(result.sErr,
-            "rkxor: " + c.sMessage + "\nTry 'rkxor --help' for more information.\n");
+            "rkxor: " + c.sMessage + "\n" + sTry);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,16 +12,12 @@
 #include <thread>
 
 #include "fixture.h"
+#include "hexcases.h"
+#include "lines.h"
 #include "process.h"
 
 namespace {
 
-const std::string sPrompt = "No file path provided, please input message:\n";
-const std::string sNotice = "No file path provided, outputting to stdout in hex\n";
-
-std::string confirmation(const std::string& sPath) {
-  return "*crypted output has been written to " + sPath + "\n";
-}
 
 mode_t modeof(const std::string& sPath) {
   struct stat st {};
@@ -92,21 +88,12 @@ TEST_F(Files, GeneratedKeyIsAnnouncedBeforeTheFileIsWritten) {
   writefile(path("in"), "secret\n");
   const runresult result = runrkxor({"--if", path("in"), "--of", path("out"), "--ox"});
   ASSERT_EQ(result.iStatus, 0);
-  const std::string sLead = "No key provided, using generated key ";
+  const std::string& sLead = sKeyLead;
   ASSERT_EQ(result.sOut.substr(0, sLead.size()), sLead);
   const std::string sKey = result.sOut.substr(sLead.size(), 11);
   EXPECT_EQ(result.sOut, sLead + sKey + "\n" + confirmation(path("out")));
   EXPECT_EQ(readfile(path("out")), refhex(refxor("secret\n", sKey)));
 }
-
-struct hexcase {
-  const char* sName;
-  std::string sText;
-  std::string sBytes;  // what it decodes to, when sError is empty
-  std::string sError;
-};
-
-void PrintTo(const hexcase& c, std::ostream* os) { *os << c.sName; }
 
 class HexInput : public InFolder, public ::testing::WithParamInterface<hexcase> {};
 
@@ -129,25 +116,7 @@ TEST_P(HexInput, DecodesStrictly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, HexInput,
-    ::testing::Values(
-        hexcase{"lower", "616263", "abc", ""},
-        hexcase{"mixedcase", "4a4B6c", "JKl", ""},
-        hexcase{"alldigits", "00ff7f80", std::string("\x00\xff\x7f\x80", 4), ""},
-        hexcase{"trailinglineend", "616263\n", "abc", ""},
-        hexcase{"crlflines", "6162\r\n6364\r\n", "abcd", ""},
-        hexcase{"spacesbetweenpairs", " \t61 62\v\f63 ", "abc", ""},
-        hexcase{"onlywhitespace", "\n\n", "", ""},
-        hexcase{"minussign", "-1", "", "'-' at byte offset 0 is not a hex digit"},
-        hexcase{"plussign", "+f", "", "'+' at byte offset 0 is not a hex digit"},
-        hexcase{"prefix", "0x41", "", "'x' at byte offset 1 is not a hex digit"},
-        hexcase{"letter", "61g2", "", "'g' at byte offset 2 is not a hex digit"},
-        hexcase{"zerobyte", std::string("6162\0", 5), "", "byte 0x00 at byte offset 4 is not a hex digit"},
-        hexcase{"highbyte", "61\xe9", "", "byte 0xe9 at byte offset 2 is not a hex digit"},
-        hexcase{"odd", "616", "", "odd number of hex digits"},
-        hexcase{"oddthenlineend", "6\n", "", "odd number of hex digits"},
-        hexcase{"splitpair", "6 1", "", "white space at byte offset 1 splits a digit pair"},
-        hexcase{"splitthenletter", "61 6\nz", "", "white space at byte offset 4 splits a digit pair"}),
+    Files, HexInput, ::testing::ValuesIn(hexcases()),
     [](const auto& info) { return std::string(info.param.sName); });
 
 TEST_F(Files, HexErrorBeyondTheFirstBlockNamesItsOffset) {
@@ -203,11 +172,9 @@ TEST_P(BadInput, FailsAndLeavesTheOutputAlone) {
   std::unique_ptr<unprivileged> nobody;
   if (c.sInput == "locked" && isroot()) {
     // Root reads any file: run unprivileged to see the refusal.
-    nobody = std::make_unique<unprivileged>();
-    if (!nobody->bAvailable) {
+    if (!unprivilegedwhenroot(options, nobody)) {
       GTEST_SKIP() << "no unprivileged user to run as";
     }
-    options = nobody->options;
     chmod(path("out").c_str(), 0666);
   }
   const runresult result =

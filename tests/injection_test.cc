@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "lines.h"
 #include "process.h"
 
 namespace {
@@ -100,7 +101,7 @@ TEST_P(Sweep, EveryFailedCallEndsCleanly) {
         EXPECT_TRUE(result.iStatus == 1 || result.iStatus == 2);
         EXPECT_EQ(result.sErr.rfind("rkxor: ", 0), 0U);
         EXPECT_EQ(std::count(result.sErr.begin(), result.sErr.end(), '\n'), result.iStatus == 2 ? 2 : 1);
-        EXPECT_EQ(result.sOut.find("*crypted output has been written"), std::string::npos)
+        EXPECT_EQ(result.sOut.find(sConfirmationLead), std::string::npos)
             << "a run that failed told of success";
         if (!bCommitted) {
           EXPECT_TRUE(readfile(path("old")) == "precious") << "a run that failed changed the destination";
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         sweepcase{"hexoutput", "--if in --of old --ox --k k3y", "old", refhex(sData)},
         sweepcase{"hexinput", "--if in.hex --ix --of old --k k3y", "old", sData},
         sweepcase{"console", "--if in --k k3y", "",
-                  "No file path provided, outputting to stdout in hex\n" + refhex(sData) + "\n"},
+                  sNotice + refhex(sData) + "\n"},
         sweepcase{"dashout", "--if - --of - --k k3y <in", "", sData},
         sweepcase{"longkeyfile", "--if in --of old --kf key", "old", refxor(sMessage, sLongKey)}),
     [](const auto& info) { return std::string(info.param.sName); });

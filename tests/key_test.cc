@@ -3,13 +3,12 @@
 #include <random>
 
 #include "fixture.h"
+#include "lines.h"
 #include "process.h"
 
 namespace {
 
-const std::string sConsole =
-    "No file path provided, please input message:\n"
-    "No file path provided, outputting to stdout in hex\n";
+const std::string sConsole = sPrompt + sNotice;
 
 struct keycase {
   const char* sName;
@@ -42,7 +41,7 @@ TEST_P(Keys, TakeTheKeyExactlyOrRefuseIt) {
   EXPECT_EQ(result.sOut, "");
   std::string sWant = "rkxor: " + c.sError + "\n";
   if (c.iStatus == 2) {
-    sWant += "Try 'rkxor --help' for more information.\n";
+    sWant += sTry;
   }
   EXPECT_EQ(result.sErr, sWant);
 }
@@ -106,7 +105,6 @@ TEST_P(LongKeys, AreUsedWholeOrRefused) {
   EXPECT_TRUE(readfile(path("out")) == refxor(sMessage, sKey)) << "the output differs";
 }
 
-const std::string sTry = "Try 'rkxor --help' for more information.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, LongKeys,
@@ -255,7 +253,7 @@ TEST_F(Cracking, RecoversTheKeyThenDeciphersLikeAGivenKey) {
   const std::string sAnnounce = "Recovered key (11 bytes): " + refhex(sKey) + "\n";
   runresult result = runrkxor({"--if", path("cipher"), "--of", path("out"), "--crack"});
   ASSERT_EQ(result.iStatus, 0) << result.sErr;
-  EXPECT_EQ(result.sOut, sAnnounce + "*crypted output has been written to " + path("out") + "\n");
+  EXPECT_EQ(result.sOut, sAnnounce + confirmation(path("out")));
   EXPECT_TRUE(readfile(path("out")) == sPlain);
   // The announced key deciphers the same as --k HEX --kx.
   result = runrkxor({"--if", path("cipher"), "--of", path("again"), "--k", refhex(sKey), "--kx"});
@@ -270,7 +268,7 @@ TEST_F(Cracking, RecoversTheKeyThenDeciphersLikeAGivenKey) {
   result = runshell("cat cipher | \"$RKXOR\" --if - --of - --crack", options);
   ASSERT_EQ(result.iStatus, 0) << result.sErr;
   EXPECT_TRUE(result.sOut == sPlain);
-  EXPECT_EQ(result.sErr, sAnnounce + "*crypted output has been written to -\n");
+  EXPECT_EQ(result.sErr, sAnnounce + confirmation("-"));
 }
 
 TEST_F(Cracking, AKnownPlaintextFindsTheKeyOfAShortMessage) {
@@ -286,7 +284,7 @@ TEST_F(Cracking, AKnownPlaintextFindsTheKeyOfAShortMessage) {
     sArgs.insert(sArgs.end(), {"--of", path("out"), "--crack", "--crib", "flag{"});
     const runresult result = runrkxor(sArgs);
     ASSERT_EQ(result.iStatus, 0) << result.sErr;
-    EXPECT_EQ(result.sOut, sAnnounce + "*crypted output has been written to " + path("out") + "\n");
+    EXPECT_EQ(result.sOut, sAnnounce + confirmation(path("out")));
     EXPECT_EQ(readfile(path("out")), sFlag);
   }
 }
@@ -309,7 +307,7 @@ TEST_F(Cracking, AGivenKeyAndCrackAreAUsageError) {
     const runresult result = runrkxor(sArgs);
     EXPECT_EQ(result.iStatus, 2);
     EXPECT_EQ(result.sErr,
-              "rkxor: the option '--crack' cannot be given with '--k' or '--kf'\nTry 'rkxor --help' for more information.\n");
+              "rkxor: the option '--crack' cannot be given with '--k' or '--kf'\n" + sTry);
   }
 }
 

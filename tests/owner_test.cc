@@ -98,13 +98,9 @@ TEST_F(InFolder, AFolderThatCannotBeWrittenIsNamed) {
   chmod(path("ro").c_str(), 0555);
   runoptions options;
   std::unique_ptr<unprivileged> nobody;
-  if (isroot()) {
-    // Root writes any folder: run unprivileged.
-    nobody = std::make_unique<unprivileged>();
-    if (!nobody->bAvailable) {
-      GTEST_SKIP() << "no unprivileged user to run as";
-    }
-    options = nobody->options;
+  // Root writes any folder: run unprivileged.
+  if (!unprivilegedwhenroot(options, nobody)) {
+    GTEST_SKIP() << "no unprivileged user to run as";
   }
   for (const std::string sOut : {"ro/out", "ro/new"}) {
     const runresult result = runrkxor({"--if", path("in"), "--of", path(sOut), "--k", "k"}, options);
@@ -137,15 +133,13 @@ TEST_P(SetIdBits, AreKeptWhenTheOwnerReplacesTheFile) {
   writefile(path("own/tool"), "old");
   runoptions options;
   std::unique_ptr<unprivileged> nobody;
+  if (!unprivilegedwhenroot(options, nobody)) {
+    GTEST_SKIP() << "no unprivileged user to run as";
+  }
   if (isroot()) {
-    nobody = std::make_unique<unprivileged>();
-    if (!nobody->bAvailable) {
-      GTEST_SKIP() << "no unprivileged user to run as";
-    }
     const passwd* user = getpwnam("nobody");
     ASSERT_EQ(chown(path("own").c_str(), user->pw_uid, user->pw_gid), 0);
     ASSERT_EQ(chown(path("own/tool").c_str(), user->pw_uid, user->pw_gid), 0);
-    options = nobody->options;
   }
   ASSERT_EQ(chmod(path("own/tool").c_str(), iMode), 0);
   for (const std::vector<std::string>& sExtra : {std::vector<std::string>{}, std::vector<std::string>{"--ox"}}) {

@@ -207,6 +207,18 @@ unprivileged::~unprivileged() {
 
 bool isroot() { return geteuid() == 0; }
 
+bool unprivilegedwhenroot(runoptions& options, std::unique_ptr<unprivileged>& nobody) {
+  if (!isroot()) {
+    return true;
+  }
+  nobody = std::make_unique<unprivileged>();
+  if (!nobody->bAvailable) {
+    return false;
+  }
+  options = nobody->options;
+  return true;
+}
+
 runoptions withinput(const std::string& sInput) {
   runoptions options;
   options.sInput = sInput;

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,3 +78,8 @@ class unprivileged {
 
 // Returns whether the tests run as root.
 bool isroot();
+
+// Where the tests run as root, who may read and write anything, makes in
+// nobody a copy of the tool to run unprivileged and sets options to run it;
+// returns false when there is no user to run as. Otherwise changes nothing.
+bool unprivilegedwhenroot(runoptions& options, std::unique_ptr<unprivileged>& nobody);

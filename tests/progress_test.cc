@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "lines.h"
 #include "process.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_F(Progress, ALongRunShowsALineOnTheTerminalAndErasesIt) {
   // Bytes done and a rate, redrawn in place, then erased before the confirmation.
   EXPECT_NE(sScreen.find(" MiB, "), std::string::npos) << sScreen;
   EXPECT_NE(sScreen.find("/s\033[K"), std::string::npos) << sScreen;
-  const std::string sEnd = "\r\033[K*crypted output has been written to " + path("out") + "\r\n";
+  const std::string sEnd = "\r\033[K" + sConfirmationLead + path("out") + "\r\n";
   ASSERT_GE(sScreen.size(), sEnd.size());
   EXPECT_EQ(sScreen.substr(sScreen.size() - sEnd.size()), sEnd);
 }
@@ -138,7 +139,7 @@ TEST_F(Progress, TheConfirmationStartsOnItsOwnLineAfterDataOnTheTerminal) {
   // A space flips the case: "hello", with no line end, then the confirmation (on standard error).
   const std::string sScreen = onterminal({"--if", path("in"), "--of", "-", "--k", " "}, iStatus);
   EXPECT_EQ(iStatus, 0);
-  EXPECT_EQ(sScreen, "hello\r\n*crypted output has been written to -\r\n");
+  EXPECT_EQ(sScreen, "hello\r\n" + sConfirmationLead + "-\r\n");
 }
 
 TEST_F(Progress, NeverWhenStandardErrorIsNotATerminal) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "fixture.h"
+#include "lines.h"
 #include "process.h"
 
 namespace {
@@ -11,11 +12,6 @@ namespace {
 const std::string sMessage("hello\0world\n", 12);
 const std::string sKey = "k3y";
 const std::string sData = refxor(sMessage, sKey);
-const std::string sNotice = "No file path provided, outputting to stdout in hex\n";
-
-std::string confirmation(const std::string& sPath) {
-  return "*crypted output has been written to " + sPath + "\n";
-}
 
 struct streamcase {
   const char* sName;
@@ -124,7 +120,7 @@ TEST_F(InFolder, GeneratedKeyAndConfirmationGoToStandardError) {
   options.sDir = sDir;
   const runresult first = runshell("\"$RKXOR\" --if in --of -", options);
   ASSERT_EQ(first.iStatus, 0) << first.sErr;
-  const std::string sLead = "No key provided, using generated key ";
+  const std::string& sLead = sKeyLead;
   ASSERT_EQ(first.sErr.substr(0, sLead.size()), sLead);
   const std::string sGenerated = first.sErr.substr(sLead.size(), 11);
   EXPECT_EQ(first.sErr, sLead + sGenerated + "\n" + confirmation("-"));
