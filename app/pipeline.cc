@@ -15,6 +15,7 @@
 #include "app/pagebuffer.h"
 #include "app/progress.h"
 #include "app/recover.h"
+#include "app/runplan.h"
 #include "app/sink.h"
 #include "app/source.h"
 #include "cipher/cipher.h"
@@ -187,20 +188,19 @@ void cryptio(std::vector<std::string> sParsedArgs) {
 }
 
 void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsigned iThreads) {
-  const std::string& sOFile = sParsedArgs.at(2);
-  const std::string sKeyFile = sParsedArgs.size() > 5 ? sParsedArgs[5] : "";
-  const bool bCrack = sParsedArgs.size() > 6 && sParsedArgs[6] == "true";
+  runplan plan = readplan(std::move(sParsedArgs));
+  const std::string& sOFile = plan.sOFile;
   keysource key;
-  if (!bCrack) {
-    key = sKeyFile.empty() ? memorykey(std::move(sParsedArgs.at(4))) : filekey(sKeyFile);
+  if (!plan.bCrack) {
+    key = plan.sKeyFile.empty() ? memorykey(std::move(plan.sKey)) : filekey(plan.sKeyFile);
   }
 
   sink out;
   out.bConsole = sOFile.empty();
-  out.bHex = out.bConsole || sParsedArgs.at(3) == "true";
+  out.bHex = out.bConsole || plan.bOutputHex;
   out.sName = out.bConsole ? "standard output" : displayname(sOFile, STDOUT_FILENO);
   out.sPath = sOFile;
-  source src = opensource(sParsedArgs.at(0));
+  source src = opensource(plan.sIFile);
   // An output through an open descriptor is written where it stands; refuse
   // one that would feed the input, before anything is written.
   fdowner direct = out.bConsole ? fdowner() : outputdescriptor(sOFile);
@@ -211,14 +211,13 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
   if (src.bConsole) {
     say("No file path provided, please input message:");
   }
-  if (bCrack) {
-    const std::string sCrib = sParsedArgs.size() > 7 ? sParsedArgs[7] : "";
-    key = memorykey(recoverkey(src, sParsedArgs.at(1) == "true", sCrib));
+  if (plan.bCrack) {
+    key = memorykey(recoverkey(src, plan.bInputHex, plan.sCrib));
     say(announcement(key.sKey));
   }
 
   transform t;
-  t.bInputHex = sParsedArgs.at(1) == "true";
+  t.bInputHex = plan.bInputHex;
   t.bOutputHex = out.bHex;
   t.key = &key;
   t.sName = src.sName;
