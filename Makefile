@@ -13,7 +13,7 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PKGS := cmake make g++ libboost-program-options-dev
 TEST_PKGS  := $(BUILD_PKGS) libgtest-dev strace
 FUZZ_PKGS  := $(BUILD_PKGS) clang libclang-rt-14-dev xxd
-LINT_PKGS  := $(BUILD_PKGS) clang-tidy cppcheck groff-base mandoc
+LINT_PKGS  := $(BUILD_PKGS) clang-tidy clang-format cppcheck groff-base mandoc
 DEB_PKGS   := $(BUILD_PKGS) dpkg-dev binutils
 CHECK_PKGS := $(DEB_PKGS) lintian bash zsh fish
 DEBIAN_PKGS := $(TEST_PKGS) debhelper dpkg-dev lintian git
@@ -140,6 +140,8 @@ lint:
 	@out=$$(clang-tidy --quiet -p $(BUILD) app/*.cc $$(ls cipher/*.cc | grep -v models.cc) 2>&1); status=$$?; \
 	printf '%s\n' "$$out" | grep -v -e '^[0-9]* warnings\? generated\.$$' -e '^$$' || true; exit $$status
 	@! grep -n '#include "app/' cipher/*.h cipher/*.cc || { echo "cipher/ must not include app/"; exit 1; }
+	@echo "clang-format: app, cipher"
+	@clang-format --dry-run -Werror app/*.cc app/*.h cipher/*.h $$(ls cipher/*.cc | grep -v models.cc)
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
 	  --quiet -I . -i cipher/models.cc app cipher
 	cmake --build $(BUILD) --target manpage

@@ -12,9 +12,7 @@
 
 namespace {
 
-bool isspace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isspace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 int iConsoleFd = STDOUT_FILENO;
 

@@ -58,8 +58,7 @@ class handoff {
 // stopped and joined when the crew goes, whatever ends the run.
 class crew {
  public:
-  explicit crew(crewstate& state, std::vector<handoff*> hops)
-      : state_(state), hops_(std::move(hops)) {}
+  explicit crew(crewstate& state, std::vector<handoff*> hops) : state_(state), hops_(std::move(hops)) {}
   crew(const crew&) = delete;
   crew& operator=(const crew&) = delete;
   ~crew();

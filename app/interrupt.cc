@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -33,10 +33,9 @@ extern "C" void oninterrupt(int iSignal) {
 
 // Every signal whose default action ends the process and that can be caught
 // (SIGKILL and SIGSTOP cannot), besides the real-time ones.
-constexpr std::array iEndingSignals{SIGHUP,  SIGINT,    SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                                    SIGBUS,  SIGFPE,    SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                                    SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                                    SIGPROF, SIGIO,     SIGPWR,    SIGSYS};
+constexpr std::array iEndingSignals{SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 void catchsignal(int iSignal) {
   struct sigaction old {};

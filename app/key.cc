@@ -66,13 +66,11 @@ void applykey(keysource& key, unsigned char* data, size_t n, uint64_t iAt) {
   while (n > 0) {
     const size_t iRun = static_cast<size_t>(std::min<uint64_t>(n, key.iLength - iAt));
     if (key.fd.get() < 0) {
-      xorblock(data, iRun,
-               reinterpret_cast<const unsigned char*>(key.sKey.data()) + static_cast<size_t>(iAt));
+      xorblock(data, iRun, reinterpret_cast<const unsigned char*>(key.sKey.data()) + static_cast<size_t>(iAt));
     } else {
       for (size_t iDone = 0; iDone < iRun;) {
         const size_t iPart = std::min(iRun - iDone, key.sWindow.size());
-        readat(key.fd.get(), key.sWindow.data(), iPart,
-               key.iBase + static_cast<off_t>(iAt + iDone), key.sName);
+        readat(key.fd.get(), key.sWindow.data(), iPart, key.iBase + static_cast<off_t>(iAt + iDone), key.sName);
         xorblock(data + iDone, iPart, reinterpret_cast<const unsigned char*>(key.sWindow.data()));
         iDone += iPart;
       }

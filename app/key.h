@@ -25,8 +25,8 @@ struct keysource {
   off_t iBase = 0;       // where the key starts in that file
   uint64_t iLength = 0;  // the key's length
   std::string sName;
-  std::string sWindow;   // the key bytes of one block
-  struct stat stStart {}; // the long key's file when opened
+  std::string sWindow;     // the key bytes of one block
+  struct stat stStart {};  // the long key's file when opened
 };
 
 // Returns a key held in memory; throws std::invalid_argument when it is empty.

@@ -1,11 +1,11 @@
 // rkxor: enciphers and deciphers with a repeating-key XOR.
+#include <unistd.h>
 #include <boost/program_options/errors.hpp>
 #include <csignal>
 #include <exception>
 #include <new>
 #include <string>
 #include <utility>
-#include <unistd.h>
 
 #include "app/files.h"
 #include "app/options.h"

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/program_options.hpp>
 #include <algorithm>
+#include <boost/program_options.hpp>
 #include <cerrno>
 #include <cstdint>
 #include <sstream>
@@ -168,6 +168,7 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
   std::string sKey;
 
   po::options_description desc("Allowed options");
+  // clang-format off
   desc.add_options()
       ("help", "Print this message")
       ("if", po::value<std::string>(), "Specify an input file")
@@ -180,6 +181,7 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
       ("version", "Print the version and exit")
       ("crack", "Recover the key from the message")
       ("crib", po::value<std::string>(), "Known plaintext in the message, for --crack");
+  // clang-format on
 
   const po::parsed_options parsed = po::parse_command_line(argc, argv, desc, 0);
   // The library keeps words that belong to no option (and all after "--") as

@@ -12,6 +12,6 @@
 // hold in memory, read from its regular file as the message streams.
 // Writes the option listing for --help, and announces a generated key when
 // no key is given; on standard error when the output is standard output.
-// With --version, writes the version and returns an empty list: nothing to run. Throws boost::program_options::error for any usage error,
-// before it writes anything.
+// With --version, writes the version and returns an empty list: nothing to run. Throws boost::program_options::error
+// for any usage error, before it writes anything.
 std::vector<std::string> parseargs(int argc, char* argv[]);

@@ -23,13 +23,13 @@ class outfile {
   ~outfile();
 
   fdowner fd;
-  std::string sName;    // the destination as errors name it
-  std::string sDest;    // the file to create or replace, links followed; empty when written directly
-  std::string sTemp;    // a named temporary file, where the file system has no unnamed ones
+  std::string sName;        // the destination as errors name it
+  std::string sDest;        // the file to create or replace, links followed; empty when written directly
+  std::string sTemp;        // a named temporary file, where the file system has no unnamed ones
   std::string sFolderName;  // the destination's folder as errors name it
-  mode_t iMode = 0;     // the replaced file's mode, set again once the data is written
-  bool bUnnamed = false;   // fd is an unnamed temporary file awaiting its link
-  bool bReplaces = false;  // sDest exists and is replaced
+  mode_t iMode = 0;         // the replaced file's mode, set again once the data is written
+  bool bUnnamed = false;    // fd is an unnamed temporary file awaiting its link
+  bool bReplaces = false;   // sDest exists and is replaced
 };
 
 // Starts writing to sPath: through the descriptor outputdescriptor gives, or

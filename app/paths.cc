@@ -13,9 +13,7 @@ namespace {
 // Links followed before a path is taken to loop, as the kernel counts them.
 constexpr int iMostLinks = 40;
 
-bool startswith(const std::string& s, const std::string& sPrefix) {
-  return s.compare(0, sPrefix.size(), sPrefix) == 0;
-}
+bool startswith(const std::string& s, const std::string& sPrefix) { return s.compare(0, sPrefix.size(), sPrefix) == 0; }
 
 // Returns N when s is a plain decimal number, else -1.
 int number(const std::string& s) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "app/console.h"
 #include "app/crew.h"
@@ -40,7 +40,7 @@ struct slot {
   size_t n = 0;         // bytes read
   bool bEnd = false;    // the message's last block
   const char* out = nullptr;
-  size_t iOut = 0;      // bytes to write
+  size_t iOut = 0;  // bytes to write
 };
 
 // The block transform: hex decode, XOR, hex encode.
@@ -102,8 +102,8 @@ slots makeslots(int iCount, size_t iBlockSize, bool bHex) {
 
 // Reads, transforms and writes the rest of the message on iThreads threads:
 // a reader, a transformer when iThreads is 3, and this thread writing.
-void runthreaded(source& src, transform& t, sink& out, slots& ring, size_t iBlockSize,
-                 unsigned iThreads, progress& meter) {
+void runthreaded(source& src, transform& t, sink& out, slots& ring, size_t iBlockSize, unsigned iThreads,
+                 progress& meter) {
   crewstate state;
   handoff free(state);
   handoff read(state);
@@ -183,9 +183,7 @@ unsigned threadsfor(int64_t iSize, size_t iBlockSize) {
 
 }  // namespace
 
-void cryptio(std::vector<std::string> sParsedArgs) {
-  cryptblocks(std::move(sParsedArgs), iDefaultBlockSize);
-}
+void cryptio(std::vector<std::string> sParsedArgs) { cryptblocks(std::move(sParsedArgs), iDefaultBlockSize); }
 
 void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsigned iThreads) {
   runplan plan = readplan(std::move(sParsedArgs));

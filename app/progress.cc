@@ -54,8 +54,7 @@ bool progresswanted(bool bConsoleOutput) {
   // The hex line goes to a terminal: only when it is not the one the line would be drawn on.
   struct stat stOut {};
   struct stat stErr {};
-  return fstat(STDOUT_FILENO, &stOut) == 0 && fstat(STDERR_FILENO, &stErr) == 0 &&
-         stOut.st_rdev != stErr.st_rdev;
+  return fstat(STDOUT_FILENO, &stOut) == 0 && fstat(STDERR_FILENO, &stErr) == 0 && stOut.st_rdev != stErr.st_rdev;
 }
 
 progress::progress(int64_t iTotal, bool bShown)
@@ -80,8 +79,7 @@ void progress::advance(uint64_t n) {
   if (iTotal_ > 0) {
     const auto total = static_cast<double>(iTotal_);
     std::array<char, 16> sPercent{};
-    (void)std::snprintf(sPercent.data(), sPercent.size(), " (%.0f%%)",
-                        100.0 * static_cast<double>(iDone_) / total);
+    (void)std::snprintf(sPercent.data(), sPercent.size(), " (%.0f%%)", 100.0 * static_cast<double>(iDone_) / total);
     sLine += " of " + amount(total) + sPercent.data();
     if (rate > 0 && static_cast<double>(iDone_) < total) {
       sLine += ", " + amount(rate) + "/s, " + duration((total - static_cast<double>(iDone_)) / rate) + " left";

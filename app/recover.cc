@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cipher/crack.h"
 #include "cipher/cipher.h"
+#include "cipher/crack.h"
 #include "cipher/hex.h"
 
 namespace {
@@ -75,8 +75,7 @@ std::string recoverkey(source& src, bool bHex, const std::string& sCrib) {
 
 std::string announcement(const std::string& sKey) {
   std::string sLine = "Recovered key (" + std::to_string(sKey.size()) + " bytes): " + hexify(sKey, false);
-  const bool bPrintable =
-      std::all_of(sKey.begin(), sKey.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+  const bool bPrintable = std::all_of(sKey.begin(), sKey.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
   if (bPrintable) {
     sLine += " (\"";
     for (const char c : sKey) {

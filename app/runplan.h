@@ -6,14 +6,14 @@
 #include <vector>
 
 struct runplan {
-  std::string sIFile;      // the message's file; "" for the word typed at the console
-  bool bInputHex = false;  // the message is hex text
-  std::string sOFile;      // the result's file; "" for the console
-  bool bOutputHex = false; // the result file holds hex text
-  std::string sKey;        // the key, when held in memory
-  std::string sKeyFile;    // or the regular file it is read from as the message streams
-  bool bCrack = false;     // the key is to be recovered from the message
-  std::string sCrib;       // known plaintext, for the recovery
+  std::string sIFile;       // the message's file; "" for the word typed at the console
+  bool bInputHex = false;   // the message is hex text
+  std::string sOFile;       // the result's file; "" for the console
+  bool bOutputHex = false;  // the result file holds hex text
+  std::string sKey;         // the key, when held in memory
+  std::string sKeyFile;     // or the regular file it is read from as the message streams
+  bool bCrack = false;      // the key is to be recovered from the message
+  std::string sCrib;        // known plaintext, for the recovery
 };
 
 // Returns the plan the parsed-argument list (see parseargs) describes: the

@@ -34,15 +34,13 @@ void dropcache(const std::string& sPath) {
 void writeback(sink& out) {
   const int fd = out.fd;
   while (out.iWritten >= out.iStarted + iWriteBackStep) {
-    if (sync_file_range(fd, static_cast<off_t>(out.iStarted), iWriteBackStep,
-                        SYNC_FILE_RANGE_WRITE) != 0) {
+    if (sync_file_range(fd, static_cast<off_t>(out.iStarted), iWriteBackStep, SYNC_FILE_RANGE_WRITE) != 0) {
       fail(out.sName, errno);
     }
     out.iStarted += iWriteBackStep;
     if (out.iStarted >= out.iSettled + 3 * iWriteBackStep) {
       if (sync_file_range(fd, static_cast<off_t>(out.iSettled), iWriteBackStep,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                              SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
         fail(out.sName, errno);
       }
       posix_fadvise(fd, static_cast<off_t>(out.iSettled), iWriteBackStep, POSIX_FADV_DONTNEED);
@@ -53,8 +51,7 @@ void writeback(sink& out) {
 
 }  // namespace
 
-void opensink(sink& out, const std::string& sOFile, fdowner direct, int64_t iExpected, int iInput,
-              size_t iBlockSize) {
+void opensink(sink& out, const std::string& sOFile, fdowner direct, int64_t iExpected, int iInput, size_t iBlockSize) {
   if (out.bConsole) {
     say("No file path provided, outputting to stdout in hex");
     out.fd = STDOUT_FILENO;
@@ -70,8 +67,8 @@ void opensink(sink& out, const std::string& sOFile, fdowner direct, int64_t iExp
     // A standard output that is a file we are writing at its end gets its
     // blocks reserved ahead, as an output file does, without changing its size.
     struct stat st {};
-    if (iExpected > 0 && iAt >= 0 && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_size == iAt && (fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) == 0) {
+    if (iExpected > 0 && iAt >= 0 && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == iAt &&
+        (fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) == 0) {
       (void)fallocate(STDOUT_FILENO, FALLOC_FL_KEEP_SIZE, iAt, iExpected + 1);
     }
     return;
@@ -126,8 +123,7 @@ void closesink(sink& out) {
   }
   // Data shown on the terminal the confirmation goes to, without a line end
   // of its own: the confirmation starts on the next line.
-  const bool bMidLine = out.iWritten > 0 && out.cLast != '\n' && isatty(out.fd) != 0 &&
-                        isatty(consolefd()) != 0;
+  const bool bMidLine = out.iWritten > 0 && out.cLast != '\n' && isatty(out.fd) != 0 && isatty(consolefd()) != 0;
   finishoutput(out.out);
   // Committed first, so that the confirmation is only ever told of a
   // destination that holds the result.

@@ -17,13 +17,13 @@ struct source {
   fdowner fd;
   std::string sName;
   wordreader word;
-  int64_t iSize = -1;     // bytes left to read, where that is known
-  off_t iStart = 0;       // where the message starts in a regular file
-  std::string sPrefix;    // bytes already read ahead, given out first
+  int64_t iSize = -1;   // bytes left to read, where that is known
+  off_t iStart = 0;     // where the message starts in a regular file
+  std::string sPrefix;  // bytes already read ahead, given out first
   size_t iPrefixAt = 0;
-  bool bWatched = false;  // a regular file whose change while it is read is an error
-  struct stat stStart {}; // its status when opened
-  uint64_t iRead = 0;     // bytes read from the file
+  bool bWatched = false;   // a regular file whose change while it is read is an error
+  struct stat stStart {};  // its status when opened
+  uint64_t iRead = 0;      // bytes read from the file
 };
 
 // Opens the message named by sIFile, the console word when it is empty.

@@ -27,9 +27,7 @@ void guardstdio() {
   }
 }
 
-bool closedatstart(int fd) {
-  return fd >= 0 && fd <= 2 && (iClosedAtStart & (1U << static_cast<unsigned>(fd))) != 0;
-}
+bool closedatstart(int fd) { return fd >= 0 && fd <= 2 && (iClosedAtStart & (1U << static_cast<unsigned>(fd))) != 0; }
 
 fdowner sharedescriptor(int fd, const std::string& sName) {
   if (closedatstart(fd)) {

@@ -30,8 +30,7 @@ std::string openedpath(int fd) {
 // bytes of its name, so that even a name as long as a name may be leaves
 // room for the dot and the random suffix.
 std::string tempname(const std::string& sDest) {
-  static constexpr char sLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char sLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::array<unsigned char, 8> sRandom{};
   if (getrandom(sRandom.data(), sRandom.size(), GRND_NONBLOCK) != static_cast<ssize_t>(sRandom.size())) {
     // Any name will do: a taken one is found by link and another tried.

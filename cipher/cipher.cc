@@ -18,8 +18,7 @@ std::string xormessage(std::string sMessage, std::string sKey) {
   }
   constexpr size_t iChunk = size_t{8} << 10;
   const std::string sStream = expandkey(sKey, std::min(iChunk, sMessage.size()));
-  xorrepeat(reinterpret_cast<unsigned char*>(sMessage.data()), sMessage.size(), sStream,
-            sKey.size(), 0);
+  xorrepeat(reinterpret_cast<unsigned char*>(sMessage.data()), sMessage.size(), sStream, sKey.size(), 0);
   return sMessage;
 }
 
@@ -33,8 +32,7 @@ std::string hexify(std::string sMessage, bool bHexToStr) {
     return sMessage;
   }
   std::string sReturn(2 * sMessage.size(), '\0');
-  encodehex(reinterpret_cast<const unsigned char*>(sMessage.data()), sMessage.size(),
-            sReturn.data());
+  encodehex(reinterpret_cast<const unsigned char*>(sMessage.data()), sMessage.size(), sReturn.data());
   return sReturn;
 }
 

@@ -53,13 +53,13 @@ std::string describe(unsigned char c) {
 }
 
 [[noreturn]] void failsplit(uint64_t iOffset) {
-  throw std::invalid_argument("invalid hex text: white space at byte offset " +
-                              std::to_string(iOffset) + " splits a digit pair");
+  throw std::invalid_argument("invalid hex text: white space at byte offset " + std::to_string(iOffset) +
+                              " splits a digit pair");
 }
 
 [[noreturn]] void failbyte(uint64_t iOffset, unsigned char c) {
-  throw std::invalid_argument("invalid hex text: " + describe(c) + " at byte offset " +
-                              std::to_string(iOffset) + " is not a hex digit");
+  throw std::invalid_argument("invalid hex text: " + describe(c) + " at byte offset " + std::to_string(iOffset) +
+                              " is not a hex digit");
 }
 
 }  // namespace
@@ -84,8 +84,7 @@ size_t pairshexportable(const char* in, size_t n, unsigned char* out) {
   return j;
 }
 
-size_t decodehexwith(pairskernel pairs, hexcarry& carry, const char* in, size_t n,
-                     unsigned char* out) {
+size_t decodehexwith(pairskernel pairs, hexcarry& carry, const char* in, size_t n, unsigned char* out) {
   size_t i = 0;
   size_t j = 0;
   while (i < n) {
@@ -128,9 +127,7 @@ size_t decodehexwith(pairskernel pairs, hexcarry& carry, const char* in, size_t 
   return j;
 }
 
-size_t encodehex(const unsigned char* in, size_t n, char* out) {
-  return besthexkernel().encode(in, n, out);
-}
+size_t encodehex(const unsigned char* in, size_t n, char* out) { return besthexkernel().encode(in, n, out); }
 
 size_t decodehex(hexcarry& carry, const char* in, size_t n, unsigned char* out) {
   return decodehexwith(besthexkernel().pairs, carry, in, n, out);

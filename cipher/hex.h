@@ -25,5 +25,5 @@ size_t decodehex(hexcarry& carry, const char* in, size_t n, unsigned char* out);
 void finishhex(const hexcarry& carry);
 
 // decodehex with a chosen kernel for the runs of digit pairs (see hexkernels.h).
-size_t decodehexwith(size_t (*pairs)(const char*, size_t, unsigned char*), hexcarry& carry,
-                     const char* in, size_t n, unsigned char* out);
+size_t decodehexwith(size_t (*pairs)(const char*, size_t, unsigned char*), hexcarry& carry, const char* in, size_t n,
+                     unsigned char* out);

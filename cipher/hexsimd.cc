@@ -16,8 +16,7 @@ namespace {
 // Digits for 16 nibbles at once: '0' + v, plus 39 more for v above 9.
 __m128i nibblestodigits(__m128i v) {
   const __m128i above = _mm_cmpgt_epi8(v, _mm_set1_epi8(9));
-  return _mm_add_epi8(_mm_add_epi8(v, _mm_set1_epi8('0')),
-                      _mm_and_si128(above, _mm_set1_epi8('a' - '0' - 10)));
+  return _mm_add_epi8(_mm_add_epi8(v, _mm_set1_epi8('0')), _mm_and_si128(above, _mm_set1_epi8('a' - '0' - 10)));
 }
 
 }  // namespace
@@ -30,8 +29,7 @@ size_t encodehexsse2(const unsigned char* in, size_t n, char* out) {
     const __m128i high = nibblestodigits(_mm_and_si128(_mm_srli_epi16(v, 4), low));
     const __m128i lowdigits = nibblestodigits(_mm_and_si128(v, low));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(high, lowdigits));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16),
-                     _mm_unpackhi_epi8(high, lowdigits));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(high, lowdigits));
   }
   return 2 * i + encodehexportable(in + i, n - i, out + 2 * i);
 }
@@ -45,15 +43,13 @@ size_t pairshexsse2(const char* in, size_t n, unsigned char* out) {
     const __m128i isdigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
     const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
     const __m128i isletter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-    const __m128i value = _mm_or_si128(
-        _mm_and_si128(isdigit, digit),
-        _mm_andnot_si128(isdigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    const __m128i value =
+        _mm_or_si128(_mm_and_si128(isdigit, digit), _mm_andnot_si128(isdigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
     // Each 16-bit lane holds a pair: first digit low, second high.
-    const __m128i joined = _mm_or_si128(
-        _mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0xff)), 4), _mm_srli_epi16(value, 8));
+    const __m128i joined =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0xff)), 4), _mm_srli_epi16(value, 8));
     const __m128i packed = _mm_packus_epi16(joined, joined);
-    const auto iValid =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isdigit, isletter)));
+    const auto iValid = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isdigit, isletter)));
     if (iValid == 0xffffU) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i / 2), packed);
       continue;
@@ -69,11 +65,10 @@ size_t pairshexsse2(const char* in, size_t n, unsigned char* out) {
   return i / 2 + pairshexportable(in + i, n - i, out + i / 2);
 }
 
-__attribute__((target("avx2"))) size_t encodehexavx2(const unsigned char* in, size_t n,
-                                                     char* out) {
-  const __m256i digits = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a',
-                                          'b', 'c', 'd', 'e', 'f', '0', '1', '2', '3', '4', '5',
-                                          '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f');
+__attribute__((target("avx2"))) size_t encodehexavx2(const unsigned char* in, size_t n, char* out) {
+  const __m256i digits =
+      _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f', '0', '1', '2',
+                       '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f');
   const __m256i low = _mm256_set1_epi8(0x0f);
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
@@ -83,32 +78,25 @@ __attribute__((target("avx2"))) size_t encodehexavx2(const unsigned char* in, si
     // Unpacking works within 128-bit lanes; the permutes put the halves back in order.
     const __m256i first = _mm256_unpacklo_epi8(high, lowdigits);
     const __m256i second = _mm256_unpackhi_epi8(high, lowdigits);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i),
-                        _mm256_permute2x128_si256(first, second, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i + 32),
-                        _mm256_permute2x128_si256(first, second, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), _mm256_permute2x128_si256(first, second, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i + 32), _mm256_permute2x128_si256(first, second, 0x31));
   }
   return 2 * i + encodehexsse2(in + i, n - i, out + 2 * i);
 }
 
-__attribute__((target("avx2"))) size_t pairshexavx2(const char* in, size_t n,
-                                                    unsigned char* out) {
+__attribute__((target("avx2"))) size_t pairshexavx2(const char* in, size_t n, unsigned char* out) {
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
     const __m256i digit = _mm256_sub_epi8(c, _mm256_set1_epi8('0'));
     const __m256i isdigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
-    const __m256i letter =
-        _mm256_sub_epi8(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-    const __m256i isletter =
-        _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
-    const __m256i value =
-        _mm256_blendv_epi8(_mm256_add_epi8(letter, _mm256_set1_epi8(10)), digit, isdigit);
+    const __m256i letter = _mm256_sub_epi8(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+    const __m256i isletter = _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
+    const __m256i value = _mm256_blendv_epi8(_mm256_add_epi8(letter, _mm256_set1_epi8(10)), digit, isdigit);
     // first * 16 + second for every pair, in one multiply-add.
     const __m256i joined = _mm256_maddubs_epi16(value, _mm256_set1_epi16(0x0110));
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(joined, joined), 0x08);
-    const auto iValid =
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(isdigit, isletter)));
+    const auto iValid = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(isdigit, isletter)));
     if (iValid == 0xffffffffU) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i / 2), _mm256_castsi256_si128(packed));
       continue;

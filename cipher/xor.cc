@@ -18,8 +18,7 @@ std::string expandkey(const std::string& sKey, size_t iLength) {
   return sStream;
 }
 
-void xorblock(unsigned char* __restrict data, size_t n,
-              const unsigned char* __restrict keystream) {
+void xorblock(unsigned char* __restrict data, size_t n, const unsigned char* __restrict keystream) {
   // A flat loop over two distinct buffers: the compiler turns it into vector
   // XORs, so the key's length never enters the inner loop.
   for (size_t i = 0; i < n; ++i) {
@@ -27,8 +26,7 @@ void xorblock(unsigned char* __restrict data, size_t n,
   }
 }
 
-void xorrepeat(unsigned char* data, size_t n, const std::string& sStream, size_t iKeyLength,
-               size_t iKeyIndex) {
+void xorrepeat(unsigned char* data, size_t n, const std::string& sStream, size_t iKeyLength, size_t iKeyIndex) {
   // The stream holds whole keys, so every step ends where the next one starts
   // in the key; a short stream stays in the first-level cache.
   const size_t iStep = sStream.size() - iKeyLength;

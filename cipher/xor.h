@@ -14,5 +14,4 @@ void xorblock(unsigned char* data, size_t n, const unsigned char* keystream);
 
 // XORs data[0..n) in place with the repeating key, starting at key position
 // iKeyIndex; sStream is expandkey of that key, iKeyLength bytes long.
-void xorrepeat(unsigned char* data, size_t n, const std::string& sStream, size_t iKeyLength,
-               size_t iKeyIndex);
+void xorrepeat(unsigned char* data, size_t n, const std::string& sStream, size_t iKeyLength, size_t iKeyIndex);
