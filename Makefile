@@ -1,8 +1,11 @@
 # Entry points: make demo, make test, make build, make bench.
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-TSAN_BUILD ?= build-tsan
-FUZZ_BUILD ?= build-fuzz
+# One build folder for each mode, as CMakePresets.json names them.
+BUILD       := build
+TEST_BUILD  := build-test
+ASAN_BUILD  := build-asan
+TSAN_BUILD  := build-tsan
+FUZZ_BUILD  := build-fuzz
+BENCH_BUILD := build-bench
 FUZZ_TIME  ?= 30
 ROUNDS     ?= 10
 CRACK_TRIALS ?= 100
@@ -45,7 +48,7 @@ deps:
 	$(call install,$(BUILD_PKGS))
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_TESTS=OFF
+	cmake --preset release
 	cmake --build $(BUILD) -j $(JOBS) --target rkxor manpage
 
 # Honours PREFIX and DESTDIR.
@@ -88,13 +91,13 @@ test: test-plain test-asan test-tsan
 
 test-plain:
 	$(call install,$(TEST_PKGS))
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+	cmake --preset test
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 test-asan:
 	$(call install,$(TEST_PKGS))
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRKXOR_TESTS=ON -DRKXOR_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+	cmake --preset asan
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --timeout 600 -j $(JOBS)
@@ -102,7 +105,7 @@ test-asan:
 # The threaded pipeline under ThreadSanitizer.
 test-tsan:
 	$(call install,$(TEST_PKGS))
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRKXOR_TESTS=ON -DRKXOR_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+	cmake --preset tsan
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --output-on-failure --timeout 600 -j $(JOBS)
@@ -111,8 +114,7 @@ test-tsan:
 # A crash fails the run and prints the reproducing input.
 fuzz:
 	$(call install,$(FUZZ_PKGS))
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DRKXOR_FUZZ=ON -DRKXOR_TESTS=OFF
+	cmake --preset fuzz
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target hex_fuzz blocks_fuzz pipeline_fuzz
 	@for t in hex blocks pipeline; do \
 	  rm -rf $(FUZZ_BUILD)/corpus-$$t $(FUZZ_BUILD)/crash-$$t; \
@@ -135,7 +137,7 @@ fuzz:
 # cipher/models.cc is data that scripts/makemodels.py makes: not linted.
 lint:
 	$(call install,$(LINT_PKGS))
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --preset release
 	@echo "clang-tidy: app, cipher"
 	@out=$$(clang-tidy --quiet -p $(BUILD) app/*.cc $$(ls cipher/*.cc | grep -v models.cc) 2>&1); status=$$?; \
 	printf '%s\n' "$$out" | grep -v -e '^[0-9]* warnings\? generated\.$$' -e '^$$' || true; exit $$status
@@ -153,12 +155,12 @@ lint:
 # accuracy of the key recovery on a corpus made from this machine's files.
 bench:
 	$(call install,$(BENCH_PKGS))
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRKXOR_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS) --target rkxor kernels_bench crack_bench
-	$(BUILD)/bench/kernels_bench --benchmark_min_time=0.2
-	python3 bench/compare.py $(BUILD)/rkxor --rounds $(ROUNDS) --svg bench/chart.svg | tee bench/latest.md
-	python3 bench/crackcorpus.py $(BUILD)/crack-corpus
-	$(BUILD)/bench/crack_bench $(BUILD)/crack-corpus $(CRACK_TRIALS) | tee bench/crack.md
+	cmake --preset bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target rkxor kernels_bench crack_bench
+	$(BENCH_BUILD)/bench/kernels_bench --benchmark_min_time=0.2
+	python3 bench/compare.py $(BENCH_BUILD)/rkxor --rounds $(ROUNDS) --svg bench/chart.svg | tee bench/latest.md
+	python3 bench/crackcorpus.py $(BENCH_BUILD)/crack-corpus
+	$(BENCH_BUILD)/bench/crack_bench $(BENCH_BUILD)/crack-corpus $(CRACK_TRIALS) | tee bench/crack.md
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) build-debian
