@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/fdowner.h"
+#include "app/unchanged.h"
 
 size_t readsome(int fd, char* buf, size_t n, const std::string& sName) {
   for (;;) {
@@ -50,7 +51,7 @@ void readat(int fd, char* buf, size_t n, off_t iAt, const std::string& sName) {
       fail(sName, errno);
     }
     if (iGot == 0) {
-      throw std::runtime_error(sName + ": file changed as we read it");
+      changedwhileread(sName);
     }
     buf += iGot;
     n -= static_cast<size_t>(iGot);

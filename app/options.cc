@@ -69,7 +69,7 @@ std::string readkey(int fd, const std::string& sName, bool bHex, const std::stri
     }
   }
   if (bRegular && (iRead != iLeft || !unchangedsince(fd, st))) {
-    throw std::runtime_error(sName + ": file changed as we read it");
+    changedwhileread(sName);
   }
   return sKey;
 }

@@ -79,32 +79,26 @@ std::string quotename(const std::string& sName) {
   if (bPlain) {
     return sName;
   }
+  // Printable runs go in '...', the others in $'...'; each run closes the one before.
+  enum class run { none, quoted, escaped };
+  run current = run::none;
   std::string sQuoted;
-  bool bInEscapes = false;  // within a $'...' run
-  bool bInQuotes = false;   // within a '...' run
+  auto enter = [&](run next) {
+    if (current != next) {
+      sQuoted += current == run::none ? "" : "'";
+      sQuoted += next == run::quoted ? "'" : "$'";
+      current = next;
+    }
+  };
   for (size_t i = 0; i < sName.size();) {
     const size_t n = printablelength(sName, i);
     if (n == 0) {
-      if (bInQuotes) {
-        sQuoted += '\'';
-        bInQuotes = false;
-      }
-      if (!bInEscapes) {
-        sQuoted += "$'";
-        bInEscapes = true;
-      }
+      enter(run::escaped);
       sQuoted += escaped(static_cast<unsigned char>(sName[i]));
       ++i;
       continue;
     }
-    if (bInEscapes) {
-      sQuoted += '\'';
-      bInEscapes = false;
-    }
-    if (!bInQuotes) {
-      sQuoted += '\'';
-      bInQuotes = true;
-    }
+    enter(run::quoted);
     if (sName[i] == '\'') {
       sQuoted += "'\\''";
     } else {

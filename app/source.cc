@@ -110,7 +110,7 @@ void closesource(source& src) {
       throw std::runtime_error(src.sName + ": file shrank by " + std::to_string(iSize - src.iRead) + " bytes");
     }
     if (src.iRead != iSize) {
-      throw std::runtime_error(src.sName + ": file changed as we read it");
+      changedwhileread(src.sName);
     }
     refusechanged(src.fd.get(), src.stStart, src.sName);
   }

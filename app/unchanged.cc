@@ -14,8 +14,10 @@ bool unchangedsince(int fd, const struct stat& st) {
          sametime(now.st_ctim, st.st_ctim);
 }
 
+void changedwhileread(const std::string& sName) { throw std::runtime_error(sName + ": file changed as we read it"); }
+
 void refusechanged(int fd, const struct stat& st, const std::string& sName) {
   if (!unchangedsince(fd, st)) {
-    throw std::runtime_error(sName + ": file changed as we read it");
+    changedwhileread(sName);
   }
 }

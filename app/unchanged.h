@@ -9,5 +9,8 @@
 // and change time of st, as when it was first looked at.
 bool unchangedsince(int fd, const struct stat& st);
 
-// Throws "NAME: file changed as we read it" unless unchangedsince(fd, st).
+// Throws "NAME: file changed as we read it".
+[[noreturn]] void changedwhileread(const std::string& sName);
+
+// Throws as changedwhileread unless unchangedsince(fd, st).
 void refusechanged(int fd, const struct stat& st, const std::string& sName);
