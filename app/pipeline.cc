@@ -100,10 +100,48 @@ slots makeslots(int iCount, size_t iBlockSize, bool bHex) {
   return s;
 }
 
-// Reads, transforms and writes the rest of the message on iThreads threads:
-// a reader, a transformer when iThreads is 3, and this thread writing.
-void runthreaded(source& src, transform& t, sink& out, slots& ring, size_t iBlockSize, unsigned iThreads,
-                 progress& meter) {
+// What the stages of a run share: where they read from and write to, and
+// what the write stage needs to open the output on its first block.
+struct stages {
+  source& src;
+  transform& t;
+  sink& out;
+  progress& meter;
+  size_t iBlockSize = 0;
+  std::string sOFile;
+  fdowner direct;  // the output's open descriptor, where it is written as it stands
+  int64_t iExpected = -1;
+  bool bOpen = false;
+};
+
+// Reads the slot's block; with iStopFd, gives up on a pipe once the run stops.
+void readstage(stages& st, slot& s, int iStopFd = -1) {
+  s.n = fill(st.src, s.in, st.iBlockSize, iStopFd);
+  s.bEnd = s.n < st.iBlockSize;
+}
+
+// Writes the slot's result. The output opens on the first block, which has
+// then proved the input readable: an unreadable input leaves no output.
+void writestage(stages& st, const slot& s) {
+  if (!st.bOpen) {
+    opensink(st.out, st.sOFile, std::move(st.direct), st.iExpected, sourcefd(st.src), st.iBlockSize);
+    st.bOpen = true;
+  }
+  writeout(st.out, s.out, s.iOut);
+  st.meter.advance(s.n);
+}
+
+// Runs one block through every stage on this thread; returns whether it was the last.
+bool step(stages& st, slot& s) {
+  readstage(st, s);
+  apply(st.t, s);
+  writestage(st, s);
+  return s.bEnd;
+}
+
+// Runs the rest of the message through the stages on iThreads threads: a
+// reader, a transformer when iThreads is 3, and this thread writing.
+void runthreaded(stages& st, slots& ring, unsigned iThreads) {
   crewstate state;
   handoff free(state);
   handoff read(state);
@@ -115,22 +153,23 @@ void runthreaded(source& src, transform& t, sink& out, slots& ring, size_t iBloc
   threads.start([&] {
     for (;;) {
       slot& s = ring.all[static_cast<size_t>(free.take())];
-      s.n = fill(src, s.in, iBlockSize, state.stopfd());
+      readstage(st, s, state.stopfd());
       // Once handed on, the slot is the next stage's: read nothing of it after.
-      const bool bEnd = s.bEnd = s.n < iBlockSize;
+      const bool bEnd = s.bEnd;
       read.put(static_cast<int>(&s - ring.all.data()));
       if (bEnd) {
         return;
       }
     }
   });
-  handoff& ready = iThreads >= 3 ? done : read;
-  if (iThreads >= 3) {
+  const bool bTransformer = iThreads >= 3;
+  handoff& ready = bTransformer ? done : read;
+  if (bTransformer) {
     threads.start([&] {
       for (;;) {
         const int i = read.take();
         slot& s = ring.all[static_cast<size_t>(i)];
-        apply(t, s);
+        apply(st.t, s);
         const bool bEnd = s.bEnd;
         done.put(i);
         if (bEnd) {
@@ -143,11 +182,10 @@ void runthreaded(source& src, transform& t, sink& out, slots& ring, size_t iBloc
     for (;;) {
       const int i = ready.take();
       slot& s = ring.all[static_cast<size_t>(i)];
-      if (iThreads < 3) {
-        apply(t, s);
+      if (!bTransformer) {
+        apply(st.t, s);
       }
-      writeout(out, s.out, s.iOut);
-      meter.advance(s.n);
+      writestage(st, s);
       if (s.bEnd) {
         break;
       }
@@ -228,23 +266,14 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
   slots ring = makeslots(iThreads > 1 ? iSlots : 1, iBlockSize, out.bHex);
 
   progress meter(src.iSize, progresswanted(out.bConsole));
-  // The first block proves the input readable before any output starts.
-  slot& first = ring.all[0];
-  first.n = fill(src, first.in, iBlockSize);
-  first.bEnd = first.n < iBlockSize;
-  apply(t, first);
-  opensink(out, sOFile, std::move(direct), iExpected, sourcefd(src), iBlockSize);
-  writeout(out, first.out, first.iOut);
-  meter.advance(first.n);
-  if (!first.bEnd && iThreads > 1) {
-    runthreaded(src, t, out, ring, iBlockSize, iThreads, meter);
-  } else {
-    for (bool bEnd = first.bEnd; !bEnd;) {
-      first.n = fill(src, first.in, iBlockSize);
-      bEnd = first.bEnd = first.n < iBlockSize;
-      apply(t, first);
-      writeout(out, first.out, first.iOut);
-      meter.advance(first.n);
+  stages st{src, t, out, meter, iBlockSize, sOFile, std::move(direct), iExpected};
+  // The first block runs on this thread, before any other starts.
+  if (!step(st, ring.all[0])) {
+    if (iThreads > 1) {
+      runthreaded(st, ring, iThreads);
+    } else {
+      while (!step(st, ring.all[0])) {
+      }
     }
   }
   meter.erase();
