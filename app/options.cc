@@ -74,6 +74,18 @@ std::string readkey(int fd, const std::string& sName, bool bHex, const std::stri
   return sKey;
 }
 
+// Returns the bytes of key left in the file sPath names, -1 when it is no
+// regular file or cannot be looked at; learnt without opening it, so that
+// the file is opened once, by whichever reads it.
+int64_t keybytesleft(const std::string& sPath) {
+  struct stat st {};
+  const int iShared = descriptorpath(sPath, STDIN_FILENO);
+  if (iShared >= 0) {
+    return fstat(iShared, &st) == 0 ? bytesleft(iShared, st) : -1;
+  }
+  return stat(sPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+}
+
 struct givenkey {
   std::string sKey;      // the key in memory
   std::string sKeyFile;  // or the regular file it is read from as the message streams
@@ -90,17 +102,13 @@ givenkey readkeyfile(const po::variables_map& vm, const std::string& sPath, bool
       (sIFile.empty() || descriptorpath(sIFile, STDIN_FILENO) == STDIN_FILENO)) {
     throw po::error("the key and the message cannot both be read from standard input");
   }
-  const std::string sName = displayname(sPath, STDIN_FILENO);
-  fdowner fd = openinput(sPath);
-  struct stat st {};
-  if (fstat(fd.get(), &st) != 0) {
-    fail(sName, errno);
-  }
   givenkey key;
-  if (!bHex && bytesleft(fd.get(), st) > static_cast<int64_t>(iKeyInMemory)) {
-    key.sKeyFile = sPath;  // long: read window by window, never whole
+  if (!bHex && keybytesleft(sPath) > static_cast<int64_t>(iKeyInMemory)) {
+    key.sKeyFile = sPath;  // long: read window by window as the message streams, never whole
     return key;
   }
+  const std::string sName = displayname(sPath, STDIN_FILENO);
+  fdowner fd = openinput(sPath);
   key.sKey = readkey(fd.get(), sName, bHex, "'--kf'");
   fd.close(sName);
   return key;

@@ -14,13 +14,16 @@
 
 outfile::~outfile() { discardoutput(*this); }
 
-outfile openoutput(const std::string& sPath, fdowner direct) {
+outfile directoutput(fdowner fd, std::string sName) {
+  outfile out;
+  out.sName = std::move(sName);
+  out.fd = std::move(fd);
+  return out;
+}
+
+outfile openoutput(const std::string& sPath) {
   outfile out;
   out.sName = displayname(sPath, STDOUT_FILENO);
-  if (direct.get() >= 0) {
-    out.fd = std::move(direct);
-    return out;
-  }
   mode_t iMode = newfilemode();
   struct stat st {};
   // Opening without creating lets the kernel follow every link.

@@ -32,10 +32,13 @@ class outfile {
   bool bReplaces = false;   // sDest exists and is replaced
 };
 
-// Starts writing to sPath: through the descriptor outputdescriptor gives, or
-// into a temporary file that carries the replaced file's owner, mode, ACLs
-// and extended attributes.
-outfile openoutput(const std::string& sPath, fdowner direct);
+// Starts writing to sPath: into a temporary file that carries the replaced
+// file's owner, mode, ACLs and extended attributes, or directly into a
+// device, a FIFO or a terminal.
+outfile openoutput(const std::string& sPath);
+
+// Returns an output written through fd where it stands, named sName.
+outfile directoutput(fdowner fd, std::string sName);
 
 // Makes the output ready to commit, after its last write: gives it back the
 // set-user-ID and set-group-ID bits writing cleared, and flushes it to disk

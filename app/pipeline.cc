@@ -9,6 +9,7 @@
 
 #include "app/console.h"
 #include "app/crew.h"
+#include "app/endpoints.h"
 #include "app/files.h"
 #include "app/key.h"
 #include "app/output.h"
@@ -108,8 +109,7 @@ struct stages {
   sink& out;
   progress& meter;
   size_t iBlockSize = 0;
-  std::string sOFile;
-  fdowner direct;  // the output's open descriptor, where it is written as it stands
+  target& dest;  // opened by the write stage
   int64_t iExpected = -1;
   bool bOpen = false;
 };
@@ -124,7 +124,7 @@ void readstage(stages& st, slot& s, int iStopFd = -1) {
 // then proved the input readable: an unreadable input leaves no output.
 void writestage(stages& st, const slot& s) {
   if (!st.bOpen) {
-    opensink(st.out, st.sOFile, std::move(st.direct), st.iExpected, sourcefd(st.src), st.iBlockSize);
+    opensink(st.out, st.dest, st.iExpected, sourcefd(st.src), st.iBlockSize);
     st.bOpen = true;
   }
   writeout(st.out, s.out, s.iOut);
@@ -225,25 +225,14 @@ void cryptio(std::vector<std::string> sParsedArgs) { cryptblocks(std::move(sPars
 
 void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsigned iThreads) {
   runplan plan = readplan(std::move(sParsedArgs));
-  const std::string& sOFile = plan.sOFile;
-  keysource key;
-  if (!plan.bCrack) {
-    key = plan.sKeyFile.empty() ? memorykey(std::move(plan.sKey)) : filekey(plan.sKeyFile);
-  }
-
+  endpoints ends = openendpoints(plan);
+  source& src = ends.src;
+  keysource& key = ends.key;
   sink out;
-  out.bConsole = sOFile.empty();
+  out.bConsole = ends.out.kind == outputkind::console;
   out.bHex = out.bConsole || plan.bOutputHex;
-  out.sName = out.bConsole ? "standard output" : displayname(sOFile, STDOUT_FILENO);
-  out.sPath = sOFile;
-  source src = opensource(plan.sIFile);
-  // An output through an open descriptor is written where it stands; refuse
-  // one that would feed the input, before anything is written.
-  fdowner direct = out.bConsole ? fdowner() : outputdescriptor(sOFile);
-  const int iOut = out.bConsole ? STDOUT_FILENO : direct.get();
-  if (iOut >= 0) {
-    refuseselfcopy(sourcefd(src), iOut, src.sName);
-  }
+  out.sName = ends.out.sName;
+  out.sPath = ends.out.sPath;
   if (src.bConsole) {
     say("No file path provided, please input message:");
   }
@@ -266,7 +255,7 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
   slots ring = makeslots(iThreads > 1 ? iSlots : 1, iBlockSize, out.bHex);
 
   progress meter(src.iSize, progresswanted(out.bConsole));
-  stages st{src, t, out, meter, iBlockSize, sOFile, std::move(direct), iExpected};
+  stages st{src, t, out, meter, iBlockSize, ends.out, iExpected};
   // The first block runs on this thread, before any other starts.
   if (!step(st, ring.all[0])) {
     if (iThreads > 1) {

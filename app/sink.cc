@@ -51,8 +51,8 @@ void writeback(sink& out) {
 
 }  // namespace
 
-void opensink(sink& out, const std::string& sOFile, fdowner direct, int64_t iExpected, int iInput, size_t iBlockSize) {
-  if (out.bConsole) {
+void opensink(sink& out, target& dest, int64_t iExpected, int iInput, size_t iBlockSize) {
+  if (dest.kind == outputkind::console) {
     say("No file path provided, outputting to stdout in hex");
     out.fd = STDOUT_FILENO;
     // Standard output may be a file, now part way into a page, and a write
@@ -73,7 +73,8 @@ void opensink(sink& out, const std::string& sOFile, fdowner direct, int64_t iExp
     }
     return;
   }
-  out.out = openoutput(sOFile, std::move(direct));
+  out.out =
+      dest.kind == outputkind::descriptor ? directoutput(std::move(dest.direct), dest.sName) : openoutput(dest.sPath);
   out.fd = out.out.fd.get();
   if (out.out.sDest.empty()) {
     return;  // written where it stands

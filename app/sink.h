@@ -9,6 +9,7 @@
 #include "app/files.h"
 #include "app/output.h"
 #include "app/pagebuffer.h"
+#include "app/target.h"
 
 struct sink {
   bool bConsole = false;
@@ -34,7 +35,7 @@ struct sink {
 // the console notice, or the output file. iExpected, when not negative, is
 // the output's size as far as it is known beforehand (an upper bound), and
 // iInput the message's descriptor, whose file is never dropped from the cache.
-void opensink(sink& out, const std::string& sOFile, fdowner direct, int64_t iExpected, int iInput, size_t iBlockSize);
+void opensink(sink& out, target& dest, int64_t iExpected, int iInput, size_t iBlockSize);
 
 // Writes n bytes of the result (hex text already, where the output is hex).
 void writeout(sink& out, const char* data, size_t n);

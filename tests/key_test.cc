@@ -1,4 +1,5 @@
 // Keys from a file and keys in hex, run end to end.
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -198,6 +199,23 @@ TEST_F(InFolder, AHexKeyThatIsNotHexIsRefusedAtItsFirstFault) {
 #ifndef RKXOR_SANITIZED
   EXPECT_LT(result.iMaxRssKiB, 16 << 10) << "the whole key was read before its first byte was looked at";
 #endif
+}
+
+// Opened once, whichever way it is read: a file looked at and then opened
+// again could be another file by then.
+TEST_F(InFolder, AKeyFileIsOpenedOnce) {
+  writefile(path("in"), "message");
+  for (const auto& [sKey, sHex] : {std::pair<std::string, std::string>{"short key", ""},
+                                   {randombytes(200000, 5), ""},
+                                   {"6b6579", " --kx"}}) {
+    writefile(path("key"), sKey);
+    const runresult result = runshell("ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o '" + scratch("opens.log") +
+                                      "' -e trace=open,openat -P '" + path("key") + "' \"$RKXOR\" --if '" +
+                                      path("in") + "' --of '" + path("out") + "' --kf '" + path("key") + "'" + sHex);
+    ASSERT_EQ(result.iStatus, 0) << result.sErr;
+    std::string sLog = readfile(scratch("opens.log"));
+    EXPECT_EQ(std::count(sLog.begin(), sLog.end(), '\n'), 1) << sLog;
+  }
 }
 
 TEST_F(InFolder, APadCostsNoMoreMemoryThanAShortKey) {
