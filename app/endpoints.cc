@@ -4,20 +4,27 @@
 
 #include <utility>
 
+#include "app/consolesink.h"
+#include "app/filesink.h"
 #include "app/selfcopy.h"
+#include "app/target.h"
 
-endpoints openendpoints(runplan& plan) {
+endpoints openendpoints(runplan& plan, size_t iBlockSize) {
   endpoints e;
   if (!plan.bCrack) {
     e.key = plan.sKeyFile.empty() ? memorykey(std::move(plan.sKey)) : filekey(plan.sKeyFile);
   }
   e.src = opensource(plan.sIFile);
-  e.out = decideoutput(plan.sOFile);
+  target dest = decideoutput(plan.sOFile);
   // Written where it stands, an output could feed the message: refused
   // before anything is written.
-  if (e.out.kind != outputkind::file) {
-    refuseselfcopy(sourcefd(e.src), e.out.kind == outputkind::console ? STDOUT_FILENO : e.out.direct.get(),
-                   e.src.sName);
+  if (dest.kind != outputkind::file) {
+    refuseselfcopy(sourcefd(e.src), dest.kind == outputkind::console ? STDOUT_FILENO : dest.direct.get(), e.src.sName);
+  }
+  if (dest.kind == outputkind::console) {
+    e.out = std::make_unique<consolesink>(iBlockSize);
+  } else {
+    e.out = std::make_unique<filesink>(std::move(dest), plan.bOutputHex, sourcefd(e.src));
   }
   return e;
 }

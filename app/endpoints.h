@@ -2,20 +2,22 @@
 // is, settled in one step before anything is written.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <memory>
 
 #include "app/key.h"
 #include "app/runplan.h"
+#include "app/sink.h"
 #include "app/source.h"
-#include "app/target.h"
 
 struct endpoints {
   keysource key;  // empty when it is to be recovered from the message
   source src;
-  target out;
+  std::unique_ptr<sink> out;  // not opened yet: it opens on the first block
 };
 
 // Opens the key (unless the plan recovers it), then the message, then
-// decides the output; refuses an output through a descriptor that would
+// decides what the output is and makes its sink (the console's holds blocks
+// of iBlockSize bytes); refuses an output through a descriptor that would
 // feed the message. Throws as opensource, filekey and outputdescriptor do.
-endpoints openendpoints(runplan& plan);
+endpoints openendpoints(runplan& plan, size_t iBlockSize);

@@ -109,7 +109,6 @@ struct stages {
   sink& out;
   progress& meter;
   size_t iBlockSize = 0;
-  target& dest;  // opened by the write stage
   int64_t iExpected = -1;
   bool bOpen = false;
 };
@@ -124,10 +123,10 @@ void readstage(stages& st, slot& s, int iStopFd = -1) {
 // then proved the input readable: an unreadable input leaves no output.
 void writestage(stages& st, const slot& s) {
   if (!st.bOpen) {
-    opensink(st.out, st.dest, st.iExpected, sourcefd(st.src), st.iBlockSize);
+    st.out.open(st.iExpected);
     st.bOpen = true;
   }
-  writeout(st.out, s.out, s.iOut);
+  st.out.write(s.out, s.iOut);
   st.meter.advance(s.n);
 }
 
@@ -225,37 +224,33 @@ void cryptio(std::vector<std::string> sParsedArgs) { cryptblocks(std::move(sPars
 
 void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsigned iThreads) {
   runplan plan = readplan(std::move(sParsedArgs));
-  endpoints ends = openendpoints(plan);
-  source& src = ends.src;
-  keysource& key = ends.key;
-  sink out;
-  out.bConsole = ends.out.kind == outputkind::console;
-  out.bHex = out.bConsole || plan.bOutputHex;
-  out.sName = ends.out.sName;
-  out.sPath = ends.out.sPath;
-  if (src.bConsole) {
+  endpoints ends = openendpoints(plan, iBlockSize);
+  if (ends.src.bConsole) {
     say("No file path provided, please input message:");
   }
   if (plan.bCrack) {
-    key = memorykey(recoverkey(src, plan.bInputHex, plan.sCrib));
-    say(announcement(key.sKey));
+    ends.key = memorykey(recoverkey(ends.src, plan.bInputHex, plan.sCrib));
+    say(announcement(ends.key.sKey));
   }
+  runblocks(ends.src, ends.key, *ends.out, plan.bInputHex, iBlockSize, iThreads);
+}
 
+void runblocks(source& src, keysource& key, sink& out, bool bInputHex, size_t iBlockSize, unsigned iThreads) {
   transform t;
-  t.bInputHex = plan.bInputHex;
-  t.bOutputHex = out.bHex;
+  t.bInputHex = bInputHex;
+  t.bOutputHex = out.hex();
   t.key = &key;
   t.sName = src.sName;
-  const int64_t iExpected = expectedsize(src.iSize, t.bInputHex, out.bHex);
+  const int64_t iExpected = expectedsize(src.iSize, t.bInputHex, t.bOutputHex);
   if (iThreads == 0) {
     iThreads = threadsfor(src.iSize, iBlockSize);
   }
-  const size_t iSlotSize = iBlockSize * (out.bHex ? 3 : 1);
+  const size_t iSlotSize = iBlockSize * (t.bOutputHex ? 3 : 1);
   const int iSlots = static_cast<int>(std::clamp<size_t>(iRingBudget / iSlotSize, 4, 8));
-  slots ring = makeslots(iThreads > 1 ? iSlots : 1, iBlockSize, out.bHex);
+  slots ring = makeslots(iThreads > 1 ? iSlots : 1, iBlockSize, t.bOutputHex);
 
-  progress meter(src.iSize, progresswanted(out.bConsole));
-  stages st{src, t, out, meter, iBlockSize, ends.out, iExpected};
+  progress meter(src.iSize, progresswanted(out.console()));
+  stages st{src, t, out, meter, iBlockSize, iExpected};
   // The first block runs on this thread, before any other starts.
   if (!step(st, ring.all[0])) {
     if (iThreads > 1) {
@@ -268,5 +263,5 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
   meter.erase();
   closesource(src);
   checkkey(key);
-  closesink(out);
+  out.close();
 }

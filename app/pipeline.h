@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/key.h"
+#include "app/sink.h"
+#include "app/source.h"
+
 // Runs the transform the parsed-argument list (see parseargs) asks for: reads
 // the message from the named file or as one word from standard input, decodes
 // it from hex text when asked, XORs it with the key and writes it to the named
@@ -18,3 +22,10 @@ void cryptio(std::vector<std::string> sParsedArgs);
 // chooses by the processors and the input's size); the result never depends
 // on either.
 void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsigned iThreads = 0);
+
+// Runs the message in src through key into out, iBlockSize bytes at a time
+// on iThreads threads (0 chooses), decoding it from hex text when
+// bInputHex; out opens on the first block read and closes once the whole
+// message is through and its input and key are known unchanged. Throws as
+// cryptio does, out left unopened or abandoned.
+void runblocks(source& src, keysource& key, sink& out, bool bInputHex, size_t iBlockSize, unsigned iThreads);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string>
 
+#include "cipher/cipher.h"
 #include "fixture.h"
 
 namespace {
@@ -37,8 +39,7 @@ class Blocks : public InFolder {
   // The console and the output file of a run with blocks of iBlock bytes on iThreads threads.
   std::string run(const std::vector<std::string>& sArgs, size_t iBlock, unsigned iThreads = 1) {
     std::filesystem::remove(path("out"));
-    std::string sResult =
-        capturestdout(path("console"), [&] { cryptblocks(sArgs, iBlock, iThreads); });
+    std::string sResult = capturestdout(path("console"), [&] { cryptblocks(sArgs, iBlock, iThreads); });
     if (std::filesystem::exists(path("out"))) {
       sResult += '|';
       sResult += readfile(path("out"));
@@ -76,13 +77,91 @@ TEST_F(Blocks, HexInput) {
 
 TEST_F(Blocks, HexErrors) {
   const std::string sText = refhex(randombytes(500));
-  for (const std::string& sBad : {sText + "0", sText.substr(0, 401) + " " + sText.substr(401),
-                                 sText.substr(0, 777) + "q"}) {
+  for (const std::string& sBad :
+       {sText + "0", sText.substr(0, 401) + " " + sText.substr(401), sText.substr(0, 777) + "q"}) {
     writefile(path("in"), sBad);
     const std::string sWhole = run({path("in"), "true", path("out"), "false", "k"}, 1 << 17);
     EXPECT_EQ(sWhole.rfind("error: " + path("in") + ": invalid hex text", 0), 0U) << sWhole;
     expectsameforallblocks({path("in"), "true", path("out"), "false", "k"});
   }
+}
+
+// A sink in memory, which records what the pipeline asked of it.
+class memorysink final : public sink {
+ public:
+  explicit memorysink(bool bHex) : bHex_(bHex) {}
+  bool hex() const override { return bHex_; }
+  bool console() const override { return false; }
+  void open(int64_t iExpected) override {
+    sCalls += "open ";
+    iExpected_ = iExpected;
+  }
+  void write(const char* data, size_t n) override {
+    EXPECT_NE(sCalls, "") << "written before it was opened";
+    sData.append(data, n);
+  }
+  void close() override { sCalls += "close"; }
+
+  std::string sCalls;
+  std::string sData;
+  int64_t iExpected_ = 0;
+
+ private:
+  bool bHex_;
+};
+
+class Seam : public InFolder {
+ protected:
+  // Runs the message in the file "in" through sKey into a memory sink.
+  struct ran {
+    std::string sCalls, sData;
+    int64_t iExpected;
+  };
+  ran run(const std::string& sKey, bool bInputHex, bool bOutputHex, size_t iBlock, unsigned iThreads) {
+    source src = opensource(path("in"));
+    keysource key = memorykey(sKey);
+    memorysink out(bOutputHex);
+    runblocks(src, key, out, bInputHex, iBlock, iThreads);
+    return {out.sCalls, out.sData, out.iExpected_};
+  }
+};
+
+TEST_F(Seam, RunsInProcessOnAnySinkWhateverTheBlocksAndThreads) {
+  const std::string sMessage = randombytes(5000);
+  writefile(path("in"), sMessage);
+  for (const unsigned iThreads : {1U, 2U, 3U}) {
+    for (const size_t iBlock : {1, 7, 1000, 1 << 16}) {
+      const ran raw = run("key", false, false, iBlock, iThreads);
+      EXPECT_EQ(raw.sData, refxor(sMessage, "key")) << "block " << iBlock << ", threads " << iThreads;
+      EXPECT_EQ(raw.sCalls, "open close");
+      EXPECT_EQ(raw.iExpected, 5000);
+      EXPECT_EQ(run("key", false, true, iBlock, iThreads).sData, refhex(refxor(sMessage, "key")));
+    }
+  }
+}
+
+TEST_F(Seam, HexInputNeedsNoFileAtEitherEnd) {
+  const std::string sMessage = randombytes(777);
+  writefile(path("in"), refhex(sMessage));
+  EXPECT_EQ(run("\x01\x02", true, false, 64, 2).sData, refxor(sMessage, "\x01\x02"));
+}
+
+TEST_F(Seam, AnInputThatCannotBeReadNeverOpensTheSink) {
+  std::filesystem::create_directory(path("in"));  // opens, but reads fail
+  source src = opensource(path("in"));
+  keysource key = memorykey("k");
+  memorysink out(false);
+  EXPECT_THROW(runblocks(src, key, out, false, 64, 1), std::runtime_error);
+  EXPECT_EQ(out.sCalls, "");
+}
+
+TEST_F(Seam, AFaultBeyondTheFirstBlockNeverClosesTheSink) {
+  writefile(path("in"), refhex(randombytes(3000)) + "zz");
+  source src = opensource(path("in"));
+  keysource key = memorykey("k");
+  memorysink out(false);
+  EXPECT_THROW(runblocks(src, key, out, true, 100, 3), std::runtime_error);
+  EXPECT_EQ(out.sCalls, "open ");
 }
 
 }  // namespace
