@@ -17,7 +17,7 @@ BUILD_PKGS := cmake make g++ libboost-program-options-dev
 TEST_PKGS  := $(BUILD_PKGS) libgtest-dev strace
 FUZZ_PKGS  := $(BUILD_PKGS) clang libclang-rt-14-dev xxd
 LINT_PKGS  := $(BUILD_PKGS) clang-tidy clang-format cppcheck groff-base mandoc
-DEB_PKGS   := $(BUILD_PKGS) dpkg-dev binutils
+DEB_PKGS   := $(BUILD_PKGS) debhelper dpkg-dev binutils git
 CHECK_PKGS := $(DEB_PKGS) lintian bash zsh fish
 DEBIAN_PKGS := $(TEST_PKGS) debhelper dpkg-dev lintian git
 BENCH_PKGS := $(BUILD_PKGS) libbenchmark-dev time xxd coreutils openssl python3 gnuplot-nox
@@ -65,11 +65,12 @@ uninstall:
 	done < $(BUILD)/install_manifest.txt
 	@rm -f $(BUILD)/install_manifest.txt
 
-# A Debian package of the binary, the manual page and the completions, as
-# lintian accepts it; DEBFULLNAME and DEBEMAIL name the maintainer.
-deb: build
+# The Debian package, built by dh from packaging/debian as debian-check
+# builds it, the runtime linked in; lintian-clean. DEBFULLNAME and DEBEMAIL
+# name the maintainer.
+deb:
 	$(call install,$(DEB_PKGS))
-	sh packaging/makedeb.sh $(BUILD)
+	@RKXOR_STATIC_RUNTIME=ON DEB_BUILD_OPTIONS=nocheck sh packaging/builddeb.sh $(BUILD)
 
 # Installs into a temporary DESTDIR, runs it, exercises the completions in
 # their shells and uninstalls; checks the package with lintian and its
@@ -82,7 +83,7 @@ install-check: deb
 # distribution's flags), from a copy with packaging/debian in place.
 debian-check:
 	$(call install,$(DEBIAN_PKGS))
-	sh packaging/debiancheck.sh
+	sh packaging/debiancheck.sh build-debian
 
 demo: build
 	@sh scripts/demo.sh $(BUILD)/rkxor
