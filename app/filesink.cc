@@ -33,18 +33,18 @@ void dropcache(const std::string& sPath) {
 void filesink::open(int64_t iExpected) {
   out_ = dest_.kind == outputkind::descriptor ? directoutput(std::move(dest_.direct), dest_.sName)
                                               : openoutput(dest_.sPath);
-  fd_ = out_.fd.get();
-  if (out_.sDest.empty()) {
+  fd_ = out_.fd();
+  if (out_.direct()) {
     return;  // written where it stands
   }
   if (iExpected > 0) {
     // One extent, reserved at once; where the file system cannot, go on without.
     bPreallocated_ = fallocate(fd_, 0, 0, iExpected) == 0;
   }
-  if (out_.bReplaces) {
+  if (!out_.replaced().empty()) {
     bWriteBack_ = true;
-    if (!samefile(iInput_, out_.sDest)) {
-      dropcache(out_.sDest);
+    if (!samefile(iInput_, out_.replaced())) {
+      dropcache(out_.replaced());
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -64,16 +65,33 @@ void installonce() {
 
 }  // namespace
 
-void watchtemp(const std::string& sTemp) {
+watchedtemp::watchedtemp(watchedtemp&& other) noexcept : sPath_(std::move(other.sPath_)) { other.sPath_.clear(); }
+
+watchedtemp& watchedtemp::operator=(watchedtemp&& other) noexcept {
+  if (this != &other) {
+    forget();
+    sPath_ = std::move(other.sPath_);
+    other.sPath_.clear();
+  }
+  return *this;
+}
+
+void watchedtemp::watch(std::string sPath) {
   installonce();
   bInterruptTemp = 0;
-  if (sTemp.size() < sInterruptTemp.size()) {
-    std::memcpy(sInterruptTemp.data(), sTemp.c_str(), sTemp.size() + 1);
+  sPath_ = std::move(sPath);
+  if (sPath_.size() < sInterruptTemp.size()) {
+    std::memcpy(sInterruptTemp.data(), sPath_.c_str(), sPath_.size() + 1);
     bInterruptTemp = 1;
   }
 }
 
-void unwatchtemp() { bInterruptTemp = 0; }
+void watchedtemp::forget() noexcept {
+  if (!sPath_.empty()) {
+    bInterruptTemp = 0;
+    sPath_.clear();
+  }
+}
 
 void watchprogress(bool bDrawn) {
   if (bDrawn) {

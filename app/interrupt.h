@@ -4,12 +4,29 @@
 
 #include <string>
 
-// Removes sTemp if a signal ends the run before unwatchtemp; names longer
-// than the handler can hold are not watched. Installs the handlers.
-void watchtemp(const std::string& sTemp);
+// A named temporary file the signal handlers remove if a signal ends the
+// run while it is held: the one owner of that watch, so that no path leaves
+// a name watched after its file is renamed or gone. One at a time; names
+// longer than the handler can hold are not watched.
+class watchedtemp {
+ public:
+  watchedtemp() = default;
+  watchedtemp(const watchedtemp&) = delete;
+  watchedtemp& operator=(const watchedtemp&) = delete;
+  watchedtemp(watchedtemp&& other) noexcept;
+  watchedtemp& operator=(watchedtemp&& other) noexcept;
+  ~watchedtemp() { forget(); }
 
-// Stops watching the temporary file: it has been renamed or removed.
-void unwatchtemp();
+  // Watches sPath, a file that exists or is about to. Installs the handlers.
+  void watch(std::string sPath);
+  // Stops watching: the file has been renamed or removed.
+  void forget() noexcept;
+  const std::string& path() const { return sPath_; }
+  bool empty() const { return sPath_.empty(); }
+
+ private:
+  std::string sPath_;
+};
 
 // Says whether a progress line stands on standard error, to be erased if a
 // signal ends the run. Installs the handlers.

@@ -16,161 +16,148 @@ outfile::~outfile() { discardoutput(*this); }
 
 outfile directoutput(fdowner fd, std::string sName) {
   outfile out;
-  out.sName = std::move(sName);
-  out.fd = std::move(fd);
+  out.sName_ = std::move(sName);
+  out.fd_ = std::move(fd);
   return out;
 }
 
 outfile openoutput(const std::string& sPath) {
   outfile out;
-  out.sName = displayname(sPath, STDOUT_FILENO);
+  out.sName_ = displayname(sPath, STDOUT_FILENO);
   mode_t iMode = newfilemode();
   struct stat st {};
   // Opening without creating lets the kernel follow every link.
   fdowner old(open(sPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
   if (old.get() >= 0) {
     if (fstat(old.get(), &st) != 0) {
-      fail(out.sName, errno);
+      fail(out.sName_, errno);
     }
     if (!S_ISREG(st.st_mode)) {
-      out.fd = std::move(old);  // a device, a FIFO or a terminal: written directly
+      out.fd_ = std::move(old);  // a device, a FIFO or a terminal: written directly
       return out;
     }
-    out.sDest = openedpath(old.get());
-    if (out.sDest.empty()) {
-      out.sDest = creationpath(sPath);
+    out.sDest_ = openedpath(old.get());
+    if (out.sDest_.empty()) {
+      out.sDest_ = creationpath(sPath);
     }
-    out.bReplaces = true;
+    out.bReplaces_ = true;
     iMode = st.st_mode & 07777;
-    out.iMode = iMode;
+    out.iMode_ = iMode;
   } else if (errno == ENOENT) {
-    out.sDest = creationpath(sPath);
+    out.sDest_ = creationpath(sPath);
   } else {
-    fail(out.sName, errno);
+    fail(out.sName_, errno);
   }
 
-  const std::string sFolder = folderof(out.sDest);
+  const std::string sFolder = folderof(out.sDest_);
   // Errors name the folder as the user spelled it, not as the kernel resolved it.
-  out.sFolderName = quotename(folderof(creationpath(sPath)));
+  out.sFolderName_ = quotename(folderof(creationpath(sPath)));
   int iTemp = -1;
   if (canlinkunnamed()) {
     iTemp = open(sFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, iMode);
-    out.bUnnamed = iTemp >= 0;
+    out.bUnnamed_ = iTemp >= 0;
   }
   if (iTemp < 0 && (!canlinkunnamed() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // This file system has no unnamed files: a named one, removed on any ending we can catch.
-    std::string sTemplate = tempname(out.sDest);
+    std::string sTemplate = tempname(out.sDest_);
     sTemplate.replace(sTemplate.size() - 8, 8, "XXXXXX");
     iTemp = mkostemp(sTemplate.data(), O_CLOEXEC);
     if (iTemp >= 0) {
-      out.sTemp = sTemplate;
-      watchtemp(out.sTemp);
+      out.temp_.watch(sTemplate);
     }
   }
   if (iTemp < 0) {
     // A folder we may not write is the folder's fault, not the file's.
     const int iError = errno;
-    fail(iError == ENOENT || iError == ENOTDIR ? out.sName : out.sFolderName, iError);
+    fail(iError == ENOENT || iError == ENOTDIR ? out.sName_ : out.sFolderName_, iError);
   }
-  out.fd = fdowner(iTemp);
-  if (out.bReplaces) {
-    copymetadata(old.get(), st, iTemp, out.sName);
+  out.fd_ = fdowner(iTemp);
+  if (out.bReplaces_) {
+    copymetadata(old.get(), st, iTemp, out.sName_);
   } else if (fchmod(iTemp, iMode) != 0) {
-    fail(out.sName, errno);
+    fail(out.sName_, errno);
   }
   return out;
 }
 
 void finishoutput(outfile& out) {
-  if (out.sDest.empty()) {
-    out.fd.close(out.sName);  // written where it stands: nothing is left to do
+  if (out.sDest_.empty()) {
+    out.fd_.close(out.sName_);  // written where it stands: nothing is left to do
     return;
   }
   // After the last write and truncation, which would clear them.
-  if ((out.iMode & (S_ISUID | S_ISGID)) != 0 && fchmod(out.fd.get(), out.iMode) != 0) {
-    fail(out.sName, errno);
+  if ((out.iMode_ & (S_ISUID | S_ISGID)) != 0 && fchmod(out.fd_.get(), out.iMode_) != 0) {
+    fail(out.sName_, errno);
   }
   // Replacing a file: its new content must be on disk before the rename, or
   // a crash could leave neither the old content nor the new.
-  if (out.bReplaces && fsync(out.fd.get()) != 0) {
-    fail(out.sName, errno);
+  if (out.bReplaces_ && fsync(out.fd_.get()) != 0) {
+    fail(out.sName_, errno);
   }
 }
 
-namespace {
-
-// Links the complete unnamed file at a fresh temporary name beside the
-// destination, to be renamed over it.
-void linktemp(outfile& out) {
+void outfile::linktemp() {
   for (int iTry = 0;; ++iTry) {
-    std::string sTemp = tempname(out.sDest);
-    watchtemp(sTemp);
-    const int iError = linkunnamed(out.fd.get(), sTemp);
+    temp_.watch(tempname(sDest_));
+    const int iError = linkunnamed(fd_.get(), temp_.path());
     if (iError == 0) {
-      out.sTemp = std::move(sTemp);
-      out.bUnnamed = false;
+      bUnnamed_ = false;
       return;
     }
-    unwatchtemp();
+    temp_.forget();
     if (iError != EEXIST || iTry == 100) {
       const bool bFolder = iError == EACCES || iError == EPERM || iError == EROFS;
-      fail(bFolder ? out.sFolderName : out.sName, iError);
+      fail(bFolder ? sFolderName_ : sName_, iError);
     }
   }
 }
 
-// Links a new file's complete unnamed file at the destination itself;
-// returns false when a file of that name has appeared meanwhile.
-bool linknew(outfile& out) {
-  const int iError = linkunnamed(out.fd.get(), out.sDest);
+bool outfile::linknew() {
+  const int iError = linkunnamed(fd_.get(), sDest_);
   if (iError == EEXIST) {
     return false;
   }
   if (iError != 0) {
-    fail(out.sName, iError);
+    fail(sName_, iError);
   }
-  out.bUnnamed = false;
+  bUnnamed_ = false;
   try {
-    out.fd.close(out.sName);
+    fd_.close(sName_);
   } catch (...) {
     // A close that reports a lost write: the new file must not stay.
-    unlink(out.sDest.c_str());
+    unlink(sDest_.c_str());
     throw;
   }
-  out.sDest.clear();
+  sDest_.clear();
   return true;
 }
 
-}  // namespace
-
 void commitoutput(outfile& out) {
-  if (out.sDest.empty()) {
+  if (out.sDest_.empty()) {
     return;
   }
-  if (out.bUnnamed) {
+  if (out.bUnnamed_) {
     // Created meanwhile by someone else: replace it, as a rename would.
-    if (!out.bReplaces && linknew(out)) {
+    if (!out.bReplaces_ && out.linknew()) {
       return;
     }
-    linktemp(out);
+    out.linktemp();
   }
-  out.fd.close(out.sName);
-  if (rename(out.sTemp.c_str(), out.sDest.c_str()) != 0) {
-    fail(out.sName, errno);
+  out.fd_.close(out.sName_);
+  if (rename(out.temp_.path().c_str(), out.sDest_.c_str()) != 0) {
+    fail(out.sName_, errno);
   }
-  unwatchtemp();
-  out.sTemp.clear();
-  out.sDest.clear();
+  out.temp_.forget();
+  out.sDest_.clear();
 }
 
 void discardoutput(outfile& out) noexcept {
-  const int fd = out.fd.release();
+  const int fd = out.fd_.release();
   if (fd >= 0) {
     (void)::close(fd);
   }
-  if (!out.sTemp.empty()) {
-    unlink(out.sTemp.c_str());
-    unwatchtemp();
-    out.sTemp.clear();
+  if (!out.temp_.empty()) {
+    unlink(out.temp_.path().c_str());
+    out.temp_.forget();
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/fdowner.h"
+#include "app/interrupt.h"
 #include "app/stdoutfile.h"
 
 // An output being written. Its destructor abandons an output that was not
@@ -22,14 +23,35 @@ class outfile {
   outfile& operator=(outfile&& other) noexcept = default;
   ~outfile();
 
-  fdowner fd;
-  std::string sName;        // the destination as errors name it
-  std::string sDest;        // the file to create or replace, links followed; empty when written directly
-  std::string sTemp;        // a named temporary file, where the file system has no unnamed ones
-  std::string sFolderName;  // the destination's folder as errors name it
-  mode_t iMode = 0;         // the replaced file's mode, set again once the data is written
-  bool bUnnamed = false;    // fd is an unnamed temporary file awaiting its link
-  bool bReplaces = false;   // sDest exists and is replaced
+  // The descriptor the result is written to.
+  int fd() const { return fd_.get(); }
+  // Whether it is written where it stands (a descriptor, a device), with nothing to commit.
+  bool direct() const { return sDest_.empty(); }
+  // The file it replaces, links followed; empty when it creates one.
+  const std::string& replaced() const { return bReplaces_ ? sDest_ : sNone_; }
+
+ private:
+  friend outfile openoutput(const std::string& sPath);
+  friend outfile directoutput(fdowner fd, std::string sName);
+  friend void finishoutput(outfile& out);
+  friend void commitoutput(outfile& out);
+  friend void discardoutput(outfile& out) noexcept;
+  // Links the complete unnamed file at a fresh temporary name beside the
+  // destination, to be renamed over it.
+  void linktemp();
+  // Links a new file's complete unnamed file at the destination itself;
+  // returns false when a file of that name has appeared meanwhile.
+  bool linknew();
+
+  inline static const std::string sNone_;
+  fdowner fd_;
+  std::string sName_;        // the destination as errors name it
+  std::string sDest_;        // the file to create or replace, links followed; empty when written directly
+  watchedtemp temp_;         // a named temporary file, where the file system has no unnamed ones
+  std::string sFolderName_;  // the destination's folder as errors name it
+  mode_t iMode_ = 0;         // the replaced file's mode, set again once the data is written
+  bool bUnnamed_ = false;    // fd is an unnamed temporary file awaiting its link
+  bool bReplaces_ = false;   // sDest exists and is replaced
 };
 
 // Starts writing to sPath: into a temporary file that carries the replaced
