@@ -9,23 +9,21 @@
 #include <ctime>
 
 #include "app/files.h"
+#include "app/interrupt.h"
 
 namespace {
 
 bool isspace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-int iConsoleFd = STDOUT_FILENO;
+// Returns the name of the stream on descriptor fd, for errors.
+std::string streamname(int fd) { return fd == STDOUT_FILENO ? "standard output" : "standard error"; }
 
-// Returns the name of the stream console lines go to, for errors.
-std::string consolename() { return iConsoleFd == STDOUT_FILENO ? "standard output" : "standard error"; }
-
-// Writes sLine and a line end at once; returns 0, or the error that stopped it.
-int writeline(const std::string& sLine) {
-  const std::string sOut = sLine + '\n';
-  const char* p = sOut.data();
-  size_t n = sOut.size();
+// Writes all of s to fd; returns 0, or the error that stopped it.
+int putall(int fd, const std::string& s) {
+  const char* p = s.data();
+  size_t n = s.size();
   while (n > 0) {
-    const ssize_t iPut = write(iConsoleFd, p, n);
+    const ssize_t iPut = ::write(fd, p, n);
     if (iPut < 0) {
       if (errno == EINTR) {
         continue;
@@ -40,13 +38,23 @@ int writeline(const std::string& sLine) {
 
 }  // namespace
 
-void say(const std::string& sLine) {
-  if (const int iError = writeline(sLine); iError != 0) {
-    fail(consolename(), iError);
+console& console::get() {
+  static console theconsole;
+  return theconsole;
+}
+
+int console::write(const std::string& sLine) {
+  eraseprogress();
+  return putall(iFd_, sLine + '\n');
+}
+
+void console::say(const std::string& sLine) {
+  if (const int iError = write(sLine); iError != 0) {
+    fail(streamname(iFd_), iError);
   }
 }
 
-void confirm(const std::string& sLine) {
+void console::confirm(const std::string& sLine) {
   // With SIGPIPE held back, a reader that has gone away is an error we can
   // report: the user must learn that the success was not told.
   sigset_t pipe;
@@ -54,20 +62,44 @@ void confirm(const std::string& sLine) {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, &old);
-  const int iError = writeline(sLine);
+  const int iError = write(sLine);
   if (iError == EPIPE && sigismember(&old, SIGPIPE) == 0) {
     const timespec now{0, 0};
     (void)sigtimedwait(&pipe, nullptr, &now);  // the signal our write raised
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (iError != 0) {
-    fail(consolename(), iError);
+    fail(streamname(iFd_), iError);
   }
 }
 
-void divertconsole() { iConsoleFd = STDERR_FILENO; }
+void console::complain(const std::string& sLine) noexcept {
+  eraseprogress();
+  (void)putall(STDERR_FILENO, sLine + '\n');
+}
 
-int consolefd() { return iConsoleFd; }
+void console::drawprogress(const std::string& sLine) noexcept {
+  // Watched before it is drawn, so that no signal can leave it standing.
+  watchprogress(true);
+  bProgress_ = true;
+  (void)putall(STDERR_FILENO, "\r" + sLine + "\033[K");
+}
+
+void console::eraseprogress() noexcept {
+  if (bProgress_) {
+    (void)putall(STDERR_FILENO, "\r\033[K");
+    watchprogress(false);
+    bProgress_ = false;
+  }
+}
+
+void say(const std::string& sLine) { console::get().say(sLine); }
+
+void confirm(const std::string& sLine) { console::get().confirm(sLine); }
+
+void divertconsole() { console::get().divert(); }
+
+int consolefd() { return console::get().fd(); }
 
 size_t readword(wordreader& reader, char* buf, size_t n, int iStopFd) {
   while (!reader.bDone) {

@@ -1,23 +1,57 @@
-// The console: lines on standard output and the one word read from standard input.
+// The console: the lines a person reads, and the one word read from standard input.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <string>
 
-// Writes sLine and a line end at once to standard output, or to standard
-// error once divertconsole has been called.
+// The one writer of what a person reads: notices and the confirmation (on
+// standard output, or standard error once diverted), errors and the
+// progress line (on standard error). A line told while the progress line
+// stands erases it first, as ninja's LinePrinter does, so that no line is
+// ever written into another.
+class console {
+ public:
+  console(const console&) = delete;
+  console& operator=(const console&) = delete;
+  // The process's console.
+  static console& get();
+
+  // Writes sLine and a line end at once; throws when it cannot.
+  void say(const std::string& sLine);
+  // As say, for a line that tells of a success already done: a reader that
+  // has gone away is reported as an error (EPIPE), never a silent death by SIGPIPE.
+  void confirm(const std::string& sLine);
+  // Writes the error line sLine to standard error; nothing more can be done if that fails.
+  void complain(const std::string& sLine) noexcept;
+  // Draws sLine as the progress line, over the one standing.
+  void drawprogress(const std::string& sLine) noexcept;
+  // Erases the progress line, if one stands.
+  void eraseprogress() noexcept;
+  // Sends every later notice to standard error, keeping standard output for the data alone.
+  void divert() { iFd_ = STDERR_FILENO; }
+  // The descriptor notices go to.
+  int fd() const { return iFd_; }
+
+ private:
+  console() = default;
+  int write(const std::string& sLine);
+
+  int iFd_ = STDOUT_FILENO;
+  bool bProgress_ = false;  // a progress line stands on standard error
+};
+
+// console::get().say(sLine).
 void say(const std::string& sLine);
 
-// Writes sLine as say does, for a line that tells of a success already
-// done: a reader that has gone away is reported as an error (EPIPE), never
-// a silent death by SIGPIPE.
+// console::get().confirm(sLine).
 void confirm(const std::string& sLine);
 
-// Returns the descriptor console lines go to.
+// Returns the descriptor notices go to.
 int consolefd();
 
-// Sends every later console line to standard error, keeping standard output
-// for the data alone.
+// console::get().divert().
 void divertconsole();
 
 // Where reading the console word has got to.

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/console.h"
 #include "app/files.h"
 #include "app/options.h"
 #include "app/pipeline.h"
@@ -16,13 +17,7 @@ namespace {
 constexpr int iDataError = 1;
 constexpr int iUsageError = 2;
 
-void complain(const std::string& sLine) {
-  const std::string sOut = sLine + '\n';
-  // Nothing more can be done if standard error itself fails.
-  if (write(STDERR_FILENO, sOut.data(), sOut.size()) < 0) {
-    return;
-  }
-}
+void complain(const std::string& sLine) { console::get().complain(sLine); }
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/interrupt.h"
+#include "app/console.h"
 
 namespace {
 
@@ -33,13 +33,6 @@ std::string duration(double seconds) {
     (void)std::snprintf(s.data(), s.size(), "%ld:%02ld", i / 60, i % 60);
   }
   return s.data();
-}
-
-// Writes to standard error; a progress line that cannot be shown is no error.
-void show(const std::string& s) {
-  if (write(STDERR_FILENO, s.data(), s.size()) < 0) {
-    return;
-  }
 }
 
 }  // namespace
@@ -74,7 +67,7 @@ void progress::advance(uint64_t n) {
   next_ = now + std::chrono::milliseconds(100);
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double rate = static_cast<double>(iDone_) / seconds;
-  std::string sLine = "\r";
+  std::string sLine;
   sLine += amount(static_cast<double>(iDone_));
   if (iTotal_ > 0) {
     const auto total = static_cast<double>(iTotal_);
@@ -89,16 +82,13 @@ void progress::advance(uint64_t n) {
   } else {
     sLine += ", " + amount(rate) + "/s";
   }
-  // Watched before it is drawn, so that no signal can leave it standing.
-  watchprogress(true);
-  show(sLine + "\033[K");
+  console::get().drawprogress(sLine);
   bDrawn_ = true;
 }
 
 void progress::erase() {
   if (bDrawn_) {
-    show("\r\033[K");
-    watchprogress(false);
+    console::get().eraseprogress();
     bDrawn_ = false;
   }
 }

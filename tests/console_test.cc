@@ -1,0 +1,36 @@
+// The console as the one writer of what a person reads.
+#include "app/console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "fixture.h"
+
+namespace {
+
+// Runs fn with standard error sent to the file sFile; returns what it wrote.
+template <typename F>
+std::string capturestderr(const std::string& sFile, F fn) {
+  const int iSaved = dup(STDERR_FILENO);
+  const int fd = open(sFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, STDERR_FILENO);
+  close(fd);
+  fn();
+  dup2(iSaved, STDERR_FILENO);
+  close(iSaved);
+  return readfile(sFile);
+}
+
+TEST_F(InFolder, ALineToldWhileTheProgressLineStandsErasesItFirst) {
+  console& c = console::get();
+  EXPECT_EQ(capturestderr(path("err"),
+                          [&] {
+                            c.drawprogress("1.0 MiB");
+                            c.drawprogress("2.0 MiB");
+                            c.complain("rkxor: in: Input/output error");
+                            c.eraseprogress();  // nothing stands: nothing to erase
+                          }),
+            "\r1.0 MiB\033[K\r2.0 MiB\033[K\r\033[Krkxor: in: Input/output error\n");
+}
+
+}  // namespace
