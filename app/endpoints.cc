@@ -19,12 +19,12 @@ endpoints openendpoints(runplan& plan, size_t iBlockSize) {
   // Written where it stands, an output could feed the message: refused
   // before anything is written.
   if (dest.kind != outputkind::file) {
-    refuseselfcopy(sourcefd(e.src), dest.kind == outputkind::console ? STDOUT_FILENO : dest.direct.get(), e.src.sName);
+    refuseselfcopy(e.src->fd(), dest.kind == outputkind::console ? STDOUT_FILENO : dest.direct.get(), e.src->name());
   }
   if (dest.kind == outputkind::console) {
     e.out = std::make_unique<consolesink>(iBlockSize);
   } else {
-    e.out = std::make_unique<filesink>(std::move(dest), plan.bOutputHex, sourcefd(e.src));
+    e.out = std::make_unique<filesink>(std::move(dest), plan.bOutputHex, e.src->fd());
   }
   return e;
 }

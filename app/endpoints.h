@@ -12,7 +12,7 @@
 
 struct endpoints {
   keysource key;  // empty when it is to be recovered from the message
-  source src;
+  std::unique_ptr<source> src;
   std::unique_ptr<sink> out;  // not opened yet: it opens on the first block
 };
 

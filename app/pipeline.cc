@@ -115,7 +115,7 @@ struct stages {
 
 // Reads the slot's block; with iStopFd, gives up on a pipe once the run stops.
 void readstage(stages& st, slot& s, int iStopFd = -1) {
-  s.n = fill(st.src, s.in, st.iBlockSize, iStopFd);
+  s.n = st.src.fill(s.in, st.iBlockSize, iStopFd);
   s.bEnd = s.n < st.iBlockSize;
 }
 
@@ -225,14 +225,14 @@ void cryptio(std::vector<std::string> sParsedArgs) { cryptblocks(std::move(sPars
 void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsigned iThreads) {
   runplan plan = readplan(std::move(sParsedArgs));
   endpoints ends = openendpoints(plan, iBlockSize);
-  if (ends.src.bConsole) {
+  if (ends.src->console()) {
     say("No file path provided, please input message:");
   }
   if (plan.bCrack) {
-    ends.key = memorykey(recoverkey(ends.src, plan.bInputHex, plan.sCrib));
+    ends.key = memorykey(recoverkey(*ends.src, plan.bInputHex, plan.sCrib));
     say(announcement(ends.key.sKey));
   }
-  runblocks(ends.src, ends.key, *ends.out, plan.bInputHex, iBlockSize, iThreads);
+  runblocks(*ends.src, ends.key, *ends.out, plan.bInputHex, iBlockSize, iThreads);
 }
 
 void runblocks(source& src, keysource& key, sink& out, bool bInputHex, size_t iBlockSize, unsigned iThreads) {
@@ -240,16 +240,16 @@ void runblocks(source& src, keysource& key, sink& out, bool bInputHex, size_t iB
   t.bInputHex = bInputHex;
   t.bOutputHex = out.hex();
   t.key = &key;
-  t.sName = src.sName;
-  const int64_t iExpected = expectedsize(src.iSize, t.bInputHex, t.bOutputHex);
+  t.sName = src.name();
+  const int64_t iExpected = expectedsize(src.size(), t.bInputHex, t.bOutputHex);
   if (iThreads == 0) {
-    iThreads = threadsfor(src.iSize, iBlockSize);
+    iThreads = threadsfor(src.size(), iBlockSize);
   }
   const size_t iSlotSize = iBlockSize * (t.bOutputHex ? 3 : 1);
   const int iSlots = static_cast<int>(std::clamp<size_t>(iRingBudget / iSlotSize, 4, 8));
   slots ring = makeslots(iThreads > 1 ? iSlots : 1, iBlockSize, t.bOutputHex);
 
-  progress meter(src.iSize, progresswanted(out.console()));
+  progress meter(src.size(), progresswanted(out.console()));
   stages st{src, t, out, meter, iBlockSize, iExpected};
   // The first block runs on this thread, before any other starts.
   if (!step(st, ring.all[0])) {
@@ -261,7 +261,7 @@ void runblocks(source& src, keysource& key, sink& out, bool bInputHex, size_t iB
     }
   }
   meter.erase();
-  closesource(src);
+  src.close();
   checkkey(key);
   out.close();
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/files.h"
 #include "cipher/cipher.h"
 #include "cipher/crack.h"
 #include "cipher/hex.h"
@@ -43,24 +44,24 @@ std::string decoded(const std::string& sText) {
 
 std::string recoverkey(source& src, bool bHex, const std::string& sCrib) {
   std::vector<sample> sSamples;
-  if (src.bRegular && !bHex && src.iSize > iWholeFile) {
-    const uint64_t iStep = (static_cast<uint64_t>(src.iSize) - iPiece) / (iPieces - 1);
+  if (src.regular() && !bHex && src.size() > iWholeFile) {
+    const uint64_t iStep = (static_cast<uint64_t>(src.size()) - iPiece) / (iPieces - 1);
     for (size_t i = 0; i < iPieces; ++i) {
       sample s;
       s.iOffset = iStep * i;
       s.sBytes.assign(iPiece, '\0');
-      readat(src.fd.get(), s.sBytes.data(), iPiece, src.iStart + static_cast<off_t>(s.iOffset), src.sName);
+      readat(src.fd(), s.sBytes.data(), iPiece, src.start() + static_cast<off_t>(s.iOffset), src.name());
       sSamples.push_back(std::move(s));
     }
-  } else if (src.bRegular) {
+  } else if (src.regular()) {
     sample s;
-    const size_t n = static_cast<size_t>(std::min<int64_t>(src.iSize, bHex ? 2 * iWholeFile : iWholeFile));
+    const size_t n = static_cast<size_t>(std::min<int64_t>(src.size(), bHex ? 2 * iWholeFile : iWholeFile));
     s.sBytes.assign(n, '\0');
-    readat(src.fd.get(), s.sBytes.data(), n, src.iStart, src.sName);
+    readat(src.fd(), s.sBytes.data(), n, src.start(), src.name());
     sSamples.push_back(std::move(s));
   } else {
     sample s;
-    s.sBytes = readahead(src, iAhead);
+    s.sBytes = src.readahead(iAhead);
     sSamples.push_back(std::move(s));
   }
   if (bHex) {
@@ -68,7 +69,7 @@ std::string recoverkey(source& src, bool bHex, const std::string& sCrib) {
   }
   std::string sKey = crackkey(sSamples, sCrib);
   if (sKey.empty()) {
-    throw std::runtime_error(src.sName + ": no repeating key found");
+    throw std::runtime_error(src.name() + ": no repeating key found");
   }
   return sKey;
 }

@@ -1,46 +1,56 @@
-// Where the message comes from: a file (or standard input as "-"), or the
-// one word typed at the console.
+// Where the message comes from: the seam the pipeline reads through, so
+// that it runs the same on a file, on the console word, or on memory under
+// test.
 #pragma once
 
-#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "app/console.h"
-#include "app/files.h"
+class source {
+ public:
+  source() = default;
+  source(const source&) = delete;
+  source& operator=(const source&) = delete;
+  virtual ~source() = default;
 
-struct source {
-  bool bConsole = false;  // the console word, read from standard input
-  bool bRegular = false;  // a regular file, which never blocks
-  fdowner fd;
-  std::string sName;
-  wordreader word;
-  int64_t iSize = -1;   // bytes left to read, where that is known
-  off_t iStart = 0;     // where the message starts in a regular file
-  std::string sPrefix;  // bytes already read ahead, given out first
-  size_t iPrefixAt = 0;
-  bool bWatched = false;   // a regular file whose change while it is read is an error
-  struct stat stStart {};  // its status when opened
-  uint64_t iRead = 0;      // bytes read from the file
+  // The message as errors name it.
+  const std::string& name() const { return sName_; }
+  // Bytes left to read, where that is known; else -1.
+  int64_t size() const { return iSize_; }
+  // Whether it is the word typed at the console, which is asked for.
+  virtual bool console() const { return false; }
+  // The descriptor the message is read from; -1 for none.
+  virtual int fd() const = 0;
+  // Whether it is a regular file, which may be read anywhere with readat
+  // from its start offset.
+  virtual bool regular() const { return false; }
+  virtual off_t start() const { return 0; }
+
+  // Reads up to n bytes of the message; fewer only at its end. With iStopFd,
+  // gives up once it is readable while waiting on a pipe: throws stopped.
+  size_t fill(char* buf, size_t n, int iStopFd = -1);
+  // Reads up to n bytes ahead, which fill gives out first; returns them.
+  const std::string& readahead(size_t n);
+  // Ends the reading; throws when the message turns out not to be the one
+  // that was read (see filesource).
+  virtual void close() {}
+
+ protected:
+  // Reads some bytes, 0 only at the end; as fill for iStopFd.
+  virtual size_t read(char* buf, size_t n, int iStopFd) = 0;
+
+  std::string sName_;
+  int64_t iSize_ = -1;
+
+ private:
+  std::string sPrefix_;  // bytes already read ahead, given out first
+  size_t iPrefixAt_ = 0;
 };
 
-// Opens the message named by sIFile, the console word when it is empty.
-source opensource(const std::string& sIFile);
-
-// Returns the descriptor the message is read from.
-int sourcefd(const source& src);
-
-// Reads up to n bytes of the message; fewer only at its end. With iStopFd,
-// gives up once it is readable while waiting on a pipe: throws stopped.
-size_t fill(source& src, char* buf, size_t n, int iStopFd = -1);
-
-// Reads up to n bytes of the message ahead into its prefix, which fill gives
-// out first; returns the prefix.
-const std::string& readahead(source& src, size_t n);
-
-// Closes the message's file. Throws "NAME: file shrank by N bytes" when a
-// regular file ended before its size, and "NAME: file changed as we read it"
-// when its size, modification or change time moved meanwhile.
-void closesource(source& src);
+// Opens the message named by sIFile ("-" for standard input), the console
+// word when it is empty. Throws "NAME: REASON" when it cannot be opened.
+std::unique_ptr<source> opensource(const std::string& sIFile);

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -110,18 +112,49 @@ class memorysink final : public sink {
   bool bHex_;
 };
 
+// A message in memory, read at most iStep bytes at a time; a read at
+// iFailAt (when given) fails as a disk would.
+class memorysource final : public source {
+ public:
+  explicit memorysource(std::string sBytes, size_t iStep = 13, size_t iFailAt = std::string::npos)
+      : sBytes_(std::move(sBytes)), iStep_(iStep), iFailAt_(iFailAt) {
+    sName_ = "memory";
+    iSize_ = static_cast<int64_t>(sBytes_.size());
+  }
+  int fd() const override { return -1; }
+
+ protected:
+  size_t read(char* buf, size_t n, int /*iStopFd*/) override {
+    if (iAt_ >= iFailAt_) {
+      throw std::runtime_error("memory: Input/output error");
+    }
+    const size_t iGot = std::min({n, iStep_, sBytes_.size() - iAt_});
+    sBytes_.copy(buf, iGot, iAt_);
+    iAt_ += iGot;
+    return iGot;
+  }
+
+ private:
+  std::string sBytes_;
+  size_t iStep_;
+  size_t iFailAt_;
+  size_t iAt_ = 0;
+};
+
 class Seam : public InFolder {
  protected:
-  // Runs the message in the file "in" through sKey into a memory sink.
+  // Runs the message in the file "in" (or sMessage, in memory) through sKey into a memory sink.
   struct ran {
     std::string sCalls, sData;
     int64_t iExpected;
   };
-  ran run(const std::string& sKey, bool bInputHex, bool bOutputHex, size_t iBlock, unsigned iThreads) {
-    source src = opensource(path("in"));
+  ran run(const std::string& sKey, bool bInputHex, bool bOutputHex, size_t iBlock, unsigned iThreads,
+          const std::string* sMessage = nullptr) {
+    const std::unique_ptr<source> src =
+        sMessage != nullptr ? std::make_unique<memorysource>(*sMessage) : opensource(path("in"));
     keysource key = memorykey(sKey);
     memorysink out(bOutputHex);
-    runblocks(src, key, out, bInputHex, iBlock, iThreads);
+    runblocks(*src, key, out, bInputHex, iBlock, iThreads);
     return {out.sCalls, out.sData, out.iExpected_};
   }
 };
@@ -142,25 +175,38 @@ TEST_F(Seam, RunsInProcessOnAnySinkWhateverTheBlocksAndThreads) {
 
 TEST_F(Seam, HexInputNeedsNoFileAtEitherEnd) {
   const std::string sMessage = randombytes(777);
-  writefile(path("in"), refhex(sMessage));
-  EXPECT_EQ(run("\x01\x02", true, false, 64, 2).sData, refxor(sMessage, "\x01\x02"));
+  const std::string sText = refhex(sMessage);
+  for (const unsigned iThreads : {1U, 2U, 3U}) {
+    EXPECT_EQ(run("\x01\x02", true, false, 64, iThreads, &sText).sData, refxor(sMessage, "\x01\x02"));
+  }
+}
+
+TEST_F(Seam, AReadThatFailsLaterAbandonsTheSinkWhateverTheThreads) {
+  for (const unsigned iThreads : {1U, 2U, 3U}) {
+    memorysource src(randombytes(5000), 100, 2600);
+    keysource key = memorykey("k");
+    memorysink out(false);
+    EXPECT_THROW(runblocks(src, key, out, false, 512, iThreads), std::runtime_error) << "threads " << iThreads;
+    EXPECT_EQ(out.sCalls, "open ") << "threads " << iThreads;
+    EXPECT_LE(out.sData.size(), 2600U);
+  }
 }
 
 TEST_F(Seam, AnInputThatCannotBeReadNeverOpensTheSink) {
   std::filesystem::create_directory(path("in"));  // opens, but reads fail
-  source src = opensource(path("in"));
+  const std::unique_ptr<source> src = opensource(path("in"));
   keysource key = memorykey("k");
   memorysink out(false);
-  EXPECT_THROW(runblocks(src, key, out, false, 64, 1), std::runtime_error);
+  EXPECT_THROW(runblocks(*src, key, out, false, 64, 1), std::runtime_error);
   EXPECT_EQ(out.sCalls, "");
 }
 
 TEST_F(Seam, AFaultBeyondTheFirstBlockNeverClosesTheSink) {
   writefile(path("in"), refhex(randombytes(3000)) + "zz");
-  source src = opensource(path("in"));
+  const std::unique_ptr<source> src = opensource(path("in"));
   keysource key = memorykey("k");
   memorysink out(false);
-  EXPECT_THROW(runblocks(src, key, out, true, 100, 3), std::runtime_error);
+  EXPECT_THROW(runblocks(*src, key, out, true, 100, 3), std::runtime_error);
   EXPECT_EQ(out.sCalls, "open ");
 }
 
