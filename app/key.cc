@@ -24,59 +24,60 @@ keysource memorykey(std::string sKey) {
     throw std::invalid_argument("the key is empty");
   }
   keysource key;
-  key.iLength = sKey.size();
+  key.iLength_ = sKey.size();
   if (sKey.size() <= iKeyStreamSize / 2) {
-    key.sStream = expandkey(sKey, iKeyStreamSize);
+    key.sStream_ = expandkey(sKey, iKeyStreamSize);
   }
-  key.sKey = std::move(sKey);
+  key.sKey_ = std::move(sKey);
   return key;
 }
 
 keysource filekey(const std::string& sPath) {
   keysource key;
-  key.sName = displayname(sPath, STDIN_FILENO);
-  key.fd = openinput(sPath);
+  key.sName_ = displayname(sPath, STDIN_FILENO);
+  key.fd_ = openinput(sPath);
   struct stat st {};
-  if (fstat(key.fd.get(), &st) != 0) {
-    fail(key.sName, errno);
+  if (fstat(key.fd_.get(), &st) != 0) {
+    fail(key.sName_, errno);
   }
-  const int64_t iLeft = bytesleft(key.fd.get(), st);
+  const int64_t iLeft = bytesleft(key.fd_.get(), st);
   if (iLeft <= 0) {
-    throw std::runtime_error(key.sName + ": the key file is empty");
+    throw std::runtime_error(key.sName_ + ": the key file is empty");
   }
-  key.iBase = static_cast<off_t>(st.st_size - iLeft);
-  key.iLength = static_cast<uint64_t>(iLeft);
-  key.stStart = st;
-  key.sWindow.assign(iWindowSize, '\0');
+  key.iBase_ = static_cast<off_t>(st.st_size - iLeft);
+  key.iLength_ = static_cast<uint64_t>(iLeft);
+  key.stStart_ = st;
+  key.sWindow_.assign(iWindowSize, '\0');
   return key;
 }
 
-void checkkey(const keysource& key) {
-  if (key.fd.get() >= 0) {
-    refusechanged(key.fd.get(), key.stStart, key.sName);
+void keysource::check() const {
+  if (fd_.get() >= 0) {
+    refusechanged(fd_.get(), stStart_, sName_);
   }
 }
 
-void applykey(keysource& key, unsigned char* data, size_t n, uint64_t iAt) {
-  if (!key.sStream.empty()) {
-    xorrepeat(data, n, key.sStream, key.sKey.size(), static_cast<size_t>(iAt));
+void keysource::apply(unsigned char* data, size_t n) {
+  if (!sStream_.empty()) {
+    xorrepeat(data, n, sStream_, sKey_.size(), static_cast<size_t>(iKeyIndex_));
+    iKeyIndex_ = (iKeyIndex_ + n) % iLength_;
     return;
   }
   // A long key: XOR against it piece by piece, wrapping at its end.
   while (n > 0) {
-    const size_t iRun = static_cast<size_t>(std::min<uint64_t>(n, key.iLength - iAt));
-    if (key.fd.get() < 0) {
-      xorblock(data, iRun, reinterpret_cast<const unsigned char*>(key.sKey.data()) + static_cast<size_t>(iAt));
+    const size_t iRun = static_cast<size_t>(std::min<uint64_t>(n, iLength_ - iKeyIndex_));
+    if (fd_.get() < 0) {
+      xorblock(data, iRun, reinterpret_cast<const unsigned char*>(sKey_.data()) + static_cast<size_t>(iKeyIndex_));
     } else {
       for (size_t iDone = 0; iDone < iRun;) {
-        const size_t iPart = std::min(iRun - iDone, key.sWindow.size());
-        readat(key.fd.get(), key.sWindow.data(), iPart, key.iBase + static_cast<off_t>(iAt + iDone), key.sName);
-        xorblock(data + iDone, iPart, reinterpret_cast<const unsigned char*>(key.sWindow.data()));
+        const size_t iPart = std::min(iRun - iDone, sWindow_.size());
+        readat(fd_.get(), sWindow_.data(), iPart, iBase_ + static_cast<off_t>(iKeyIndex_ + iDone), sName_);
+        xorblock(data + iDone, iPart, reinterpret_cast<const unsigned char*>(sWindow_.data()));
         iDone += iPart;
       }
     }
     data += iRun;
     n -= iRun;
-    iAt = (iAt + iRun) % key.iLength;
+    iKeyIndex_ = (iKeyIndex_ + iRun) % iLength_;
   }
 }

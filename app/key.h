@@ -18,15 +18,33 @@ constexpr size_t iKeyInMemory = size_t{64} << 10;
 // Keys that cannot be read window by window are held in memory up to this size.
 constexpr size_t iKeyMemoryLimit = size_t{64} << 20;
 
-struct keysource {
-  std::string sKey;      // the key, when held in memory
-  std::string sStream;   // a short key repeated, so that it stays in the first-level cache
-  fdowner fd;            // a long key's file, read with pread
-  off_t iBase = 0;       // where the key starts in that file
-  uint64_t iLength = 0;  // the key's length
-  std::string sName;
-  std::string sWindow;     // the key bytes of one block
-  struct stat stStart {};  // the long key's file when opened
+// A key that applies itself, from where its last use left off, so that
+// blocks in order are XORed as one message.
+class keysource {
+ public:
+  keysource() = default;  // none yet: one recovered from the message is to come
+
+  // XORs data[0..n) in place with the key's next n bytes.
+  void apply(unsigned char* data, size_t n);
+  // Throws "NAME: file changed as we read it" when a long key's file has
+  // changed since it was opened: the message was not enciphered with one key.
+  void check() const;
+  // The key's length.
+  uint64_t length() const { return iLength_; }
+
+ private:
+  friend keysource memorykey(std::string sKey);
+  friend keysource filekey(const std::string& sPath);
+
+  std::string sKey_;        // the key, when held in memory
+  std::string sStream_;     // a short key repeated, so that it stays in the first-level cache
+  fdowner fd_;              // a long key's file, read with pread
+  off_t iBase_ = 0;         // where the key starts in that file
+  uint64_t iLength_ = 0;    // the key's length
+  uint64_t iKeyIndex_ = 0;  // the key position the next byte takes
+  std::string sName_;
+  std::string sWindow_;     // the key bytes of one block
+  struct stat stStart_ {};  // the long key's file when opened
 };
 
 // Returns a key held in memory; throws std::invalid_argument when it is empty.
@@ -35,10 +53,3 @@ keysource memorykey(std::string sKey);
 // Returns the key that is the content of the regular file sPath from its
 // current offset on. Throws "NAME: the key file is empty" for an empty one.
 keysource filekey(const std::string& sPath);
-
-// Throws "NAME: file changed as we read it" when a long key's file has
-// changed since it was opened: the message was not enciphered with one key.
-void checkkey(const keysource& key);
-
-// XORs data[0..n) in place with the key from key position iAt (< its length).
-void applykey(keysource& key, unsigned char* data, size_t n, uint64_t iAt);

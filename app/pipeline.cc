@@ -50,7 +50,6 @@ struct transform {
   bool bOutputHex = false;
   hexcarry carry;
   keysource* key = nullptr;
-  uint64_t iKeyIndex = 0;
   std::string sName;
 };
 
@@ -67,8 +66,7 @@ void apply(transform& t, slot& s) {
     }
   }
   auto* data = reinterpret_cast<unsigned char*>(s.in);
-  applykey(*t.key, data, n, t.iKeyIndex);
-  t.iKeyIndex = (t.iKeyIndex + n) % t.key->iLength;
+  t.key->apply(data, n);
   if (t.bOutputHex) {
     s.out = s.hex;
     s.iOut = encodehex(data, n, s.hex);
@@ -229,8 +227,9 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
     say("No file path provided, please input message:");
   }
   if (plan.bCrack) {
-    ends.key = memorykey(recoverkey(*ends.src, plan.bInputHex, plan.sCrib));
-    say(announcement(ends.key.sKey));
+    std::string sKey = recoverkey(*ends.src, plan.bInputHex, plan.sCrib);
+    say(announcement(sKey));
+    ends.key = memorykey(std::move(sKey));
   }
   runblocks(*ends.src, ends.key, *ends.out, plan.bInputHex, iBlockSize, iThreads);
 }
@@ -262,6 +261,6 @@ void runblocks(source& src, keysource& key, sink& out, bool bInputHex, size_t iB
   }
   meter.erase();
   src.close();
-  checkkey(key);
+  key.check();
   out.close();
 }
