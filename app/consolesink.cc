@@ -1,7 +1,5 @@
 #include "app/consolesink.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,7 +13,7 @@ const char* const sName = "standard output";
 
 }  // namespace
 
-void consolesink::open(int64_t iExpected) {
+void consolesink::open(int64_t /*iExpected*/) {
   say("No file path provided, outputting to stdout in hex");
   // Standard output may be a file, now part way into a page, and a write
   // that starts off a page boundary costs a good deal more. So where it is
@@ -26,13 +24,8 @@ void consolesink::open(int64_t iExpected) {
   iOffset_ = iAt > 0 ? static_cast<uint64_t>(iAt) : 0;
   holdstore_ = makepagebuffer(2 * iBlockSize_ + iPage);
   hold_ = holdstore_.data;
-  // A standard output that is a file we are writing at its end gets its
-  // blocks reserved ahead, as an output file does, without changing its size.
-  struct stat st {};
-  if (iExpected > 0 && iAt >= 0 && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == iAt &&
-      (fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) == 0) {
-    (void)fallocate(STDOUT_FILENO, FALLOC_FL_KEEP_SIZE, iAt, iExpected + 1);
-  }
+  // Nothing is reserved ahead in standard output's file, as cat reserves
+  // nothing: blocks past its end could not be given back after a SIGKILL.
 }
 
 void consolesink::write(const char* data, size_t n) {
@@ -53,4 +46,16 @@ void consolesink::write(const char* data, size_t n) {
 void consolesink::close() {
   hold_[iHeld_] = '\n';
   writeall(STDOUT_FILENO, hold_, iHeld_ + 1, sName);
+}
+
+void consolesink::abandon() noexcept {
+  if (hold_ == nullptr || iHeld_ == 0) {
+    return;
+  }
+  try {
+    writeall(STDOUT_FILENO, hold_, iHeld_, sName);
+  } catch (...) {
+    // The fault that cut the output short is the one reported.
+  }
+  iHeld_ = 0;
 }

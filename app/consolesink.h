@@ -2,6 +2,8 @@
 // after a notice.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "app/pagebuffer.h"
@@ -15,6 +17,8 @@ class consolesink final : public sink {
   void open(int64_t iExpected) override;
   void write(const char* data, size_t n) override;
   void close() override;
+  int fd() const override { return STDOUT_FILENO; }
+  void abandon() noexcept override;
 
  private:
   size_t iBlockSize_;

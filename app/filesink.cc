@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "app/console.h"
@@ -28,6 +29,20 @@ void dropcache(const std::string& sPath) {
   }
 }
 
+// Returns whether iBytes fit in what the file system behind fd has free for
+// us, with room to spare: a reservation never fills it.
+bool fits(int fd, int64_t iBytes) {
+  struct statvfs fs {};
+  if (fstatvfs(fd, &fs) != 0) {
+    return false;
+  }
+  if (fs.f_frsize == 0) {
+    return false;
+  }
+  const uint64_t iBlocks = static_cast<uint64_t>(iBytes) / fs.f_frsize + 1;
+  return iBlocks <= fs.f_bavail - fs.f_bavail / 16;
+}
+
 }  // namespace
 
 void filesink::open(int64_t iExpected) {
@@ -37,9 +52,13 @@ void filesink::open(int64_t iExpected) {
   if (out_.direct()) {
     return;  // written where it stands
   }
-  if (iExpected > 0) {
-    // One extent, reserved at once; where the file system cannot, go on without.
-    bPreallocated_ = fallocate(fd_, 0, 0, iExpected) == 0;
+  if (iExpected > 0 && fits(fd_, iExpected)) {
+    // One extent, reserved at once; where the file system cannot, go on
+    // without. A reservation that fails may still hold part of it, so the
+    // file is cut to what was written either way; a file abandoned goes
+    // with its reservation.
+    bReserved_ = true;
+    (void)fallocate(fd_, 0, 0, iExpected);
   }
   if (!out_.replaced().empty()) {
     bWriteBack_ = true;
@@ -80,7 +99,7 @@ void filesink::write(const char* data, size_t n) {
 }
 
 void filesink::close() {
-  if (bPreallocated_ && ftruncate(fd_, static_cast<off_t>(iWritten_)) != 0) {
+  if (bReserved_ && ftruncate(fd_, static_cast<off_t>(iWritten_)) != 0) {
     fail(dest_.sName, errno);
   }
   // Data shown on the terminal the confirmation goes to, without a line end

@@ -18,6 +18,7 @@ class filesink final : public sink {
   void open(int64_t iExpected) override;
   void write(const char* data, size_t n) override;
   void close() override;
+  int fd() const override { return fd_; }
 
  private:
   void writeback();
@@ -27,9 +28,9 @@ class filesink final : public sink {
   int iInput_;
   outfile out_;
   int fd_ = -1;
-  uint64_t iWritten_ = 0;  // bytes written to the output
-  char cLast_ = 0;         // the last byte written
-  bool bPreallocated_ = false;
+  uint64_t iWritten_ = 0;    // bytes written to the output
+  char cLast_ = 0;           // the last byte written
+  bool bReserved_ = false;   // space was asked for ahead, so the file must be cut to what was written
   bool bWriteBack_ = false;  // start the write-back as the data is written
   uint64_t iStarted_ = 0;    // write-back started up to here
   uint64_t iSettled_ = 0;    // on disk, and out of the cache, up to here

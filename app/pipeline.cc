@@ -41,7 +41,8 @@ struct slot {
   size_t n = 0;         // bytes read
   bool bEnd = false;    // the message's last block
   const char* out = nullptr;
-  size_t iOut = 0;  // bytes to write
+  size_t iOut = 0;           // bytes to write
+  std::exception_ptr fault;  // what ended the message here, raised once the bytes before it are written
 };
 
 // The block transform: hex decode, XOR, hex encode.
@@ -53,7 +54,14 @@ struct transform {
   std::string sName;
 };
 
+// Transforms the slot's block. A fault ends the message at the slot: the
+// bytes before it are still transformed, and written before it is raised.
 void apply(transform& t, slot& s) {
+  s.out = s.in;
+  s.iOut = 0;
+  if (s.fault) {
+    return;  // the read failed: nothing of this block is known good
+  }
   size_t n = s.n;
   if (t.bInputHex) {
     try {
@@ -61,17 +69,28 @@ void apply(transform& t, slot& s) {
       if (s.bEnd) {
         finishhex(t.carry);
       }
+    } catch (const hexfault& e) {
+      n = e.iWritten;
+      s.fault = std::make_exception_ptr(std::runtime_error(t.sName + ": " + e.what()));
     } catch (const std::invalid_argument& e) {
-      throw std::runtime_error(t.sName + ": " + e.what());
+      s.fault = std::make_exception_ptr(std::runtime_error(t.sName + ": " + e.what()));
     }
   }
   auto* data = reinterpret_cast<unsigned char*>(s.in);
-  t.key->apply(data, n);
+  try {
+    t.key->apply(data, n);
+  } catch (...) {
+    s.fault = std::current_exception();  // not XORed: none of it may be written
+    s.bEnd = true;
+    return;
+  }
+  if (s.fault) {
+    s.bEnd = true;
+  }
   if (t.bOutputHex) {
     s.out = s.hex;
     s.iOut = encodehex(data, n, s.hex);
   } else {
-    s.out = s.in;
     s.iOut = n;
   }
 }
@@ -112,19 +131,37 @@ struct stages {
 };
 
 // Reads the slot's block; with iStopFd, gives up on a pipe once the run stops.
+// A read that fails ends the message at the slot, as a fault.
 void readstage(stages& st, slot& s, int iStopFd = -1) {
-  s.n = st.src.fill(s.in, st.iBlockSize, iStopFd);
-  s.bEnd = s.n < st.iBlockSize;
+  s.fault = nullptr;
+  try {
+    s.n = st.src.fill(s.in, st.iBlockSize, iStopFd);
+    s.bEnd = s.n < st.iBlockSize;
+  } catch (const stopped&) {
+    throw;
+  } catch (...) {
+    s.fault = std::current_exception();
+    s.n = 0;
+    s.bEnd = true;
+  }
 }
 
-// Writes the slot's result. The output opens on the first block, which has
-// then proved the input readable: an unreadable input leaves no output.
+// Writes the slot's result, then raises its fault. The output opens on the
+// first block, which has then proved the input readable and its hex text
+// good: a fault there leaves no output at all.
 void writestage(stages& st, const slot& s) {
   if (!st.bOpen) {
+    if (s.fault) {
+      std::rethrow_exception(s.fault);
+    }
     st.out.open(st.iExpected);
     st.bOpen = true;
+    st.meter.show(progresswanted(st.out.fd()));
   }
   st.out.write(s.out, s.iOut);
+  if (s.fault) {
+    std::rethrow_exception(s.fault);
+  }
   st.meter.advance(s.n);
 }
 
@@ -248,16 +285,24 @@ void runblocks(source& src, keysource& key, sink& out, bool bInputHex, size_t iB
   const int iSlots = static_cast<int>(std::clamp<size_t>(iRingBudget / iSlotSize, 4, 8));
   slots ring = makeslots(iThreads > 1 ? iSlots : 1, iBlockSize, t.bOutputHex);
 
-  progress meter(src.size(), progresswanted(out.console()));
+  progress meter(src.size());
   stages st{src, t, out, meter, iBlockSize, iExpected};
-  // The first block runs on this thread, before any other starts.
-  if (!step(st, ring.all[0])) {
-    if (iThreads > 1) {
-      runthreaded(st, ring, iThreads);
-    } else {
-      while (!step(st, ring.all[0])) {
+  try {
+    // The first block runs on this thread, before any other starts.
+    if (!step(st, ring.all[0])) {
+      if (iThreads > 1) {
+        runthreaded(st, ring, iThreads);
+      } else {
+        while (!step(st, ring.all[0])) {
+        }
       }
     }
+  } catch (...) {
+    meter.erase();
+    if (st.bOpen) {
+      out.abandon();  // what was written before the fault stays, whole
+    }
+    throw;
   }
   meter.erase();
   src.close();

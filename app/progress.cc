@@ -1,6 +1,7 @@
 #include "app/progress.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -37,21 +38,22 @@ std::string duration(double seconds) {
 
 }  // namespace
 
-bool progresswanted(bool bConsoleOutput) {
+bool progresswanted(int iDataFd) {
   if (isatty(STDERR_FILENO) == 0) {
     return false;
   }
-  if (!bConsoleOutput || isatty(STDOUT_FILENO) == 0) {
+  if (iDataFd < 0 || isatty(iDataFd) == 0) {
     return true;
   }
-  // The hex line goes to a terminal: only when it is not the one the line would be drawn on.
+  // The data goes to a terminal: only when it is not the one the line would
+  // be drawn on. /dev/tty and /dev/console may be any of them.
   struct stat stOut {};
   struct stat stErr {};
-  return fstat(STDOUT_FILENO, &stOut) == 0 && fstat(STDERR_FILENO, &stErr) == 0 && stOut.st_rdev != stErr.st_rdev;
+  return fstat(iDataFd, &stOut) == 0 && fstat(STDERR_FILENO, &stErr) == 0 && stOut.st_rdev != stErr.st_rdev &&
+         major(stOut.st_rdev) != 5;
 }
 
-progress::progress(int64_t iTotal, bool bShown)
-    : bShown_(bShown), iTotal_(iTotal), start_(clock::now()), next_(start_ + std::chrono::seconds(1)) {}
+progress::progress(int64_t iTotal) : iTotal_(iTotal), start_(clock::now()), next_(start_ + std::chrono::seconds(1)) {}
 
 progress::~progress() { erase(); }
 

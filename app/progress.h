@@ -8,9 +8,9 @@
 
 class progress {
  public:
-  // iTotal is the input's size, or negative when it is not known; bShown
-  // says whether a line may be shown at all.
-  progress(int64_t iTotal, bool bShown);
+  // iTotal is the input's size, or negative when it is not known. No line
+  // is shown until show allows it.
+  explicit progress(int64_t iTotal);
   progress(const progress&) = delete;
   progress& operator=(const progress&) = delete;
   // Erases the line, if it was drawn.
@@ -19,10 +19,12 @@ class progress {
   void advance(uint64_t n);
   // Erases the line now, before the run's last words.
   void erase();
+  // Says whether a line may be shown at all.
+  void show(bool bShown) { bShown_ = bShown; }
 
  private:
   using clock = std::chrono::steady_clock;
-  bool bShown_;
+  bool bShown_ = false;
   bool bDrawn_ = false;
   int64_t iTotal_;
   uint64_t iDone_ = 0;
@@ -30,6 +32,7 @@ class progress {
   clock::time_point next_;
 };
 
-// Returns whether a progress line may be shown: standard error is a
-// terminal, and the data does not go to that terminal.
-bool progresswanted(bool bConsoleOutput);
+// Returns whether a progress line may be shown while the data is written to
+// iDataFd (-1: nowhere one can see): standard error is a terminal, and the
+// data does not go to that terminal, or to the controlling one.
+bool progresswanted(int iDataFd);

@@ -22,6 +22,13 @@ class sink {
   virtual void open(int64_t iExpected) = 0;
   // Writes n bytes of the result (hex text already, where the output is hex).
   virtual void write(const char* data, size_t n) = 0;
+  // The descriptor the result is written to, once opened; -1 before, or
+  // where it is written nowhere one can see.
+  virtual int fd() const = 0;
+  // Ends an output that a fault cut short: every byte written before it
+  // stays where it was written (bytes held back are written now); nothing
+  // is committed or confirmed. Never throws.
+  virtual void abandon() noexcept {}
   // Ends the output: the console's line end, or the output file committed,
   // then confirmed; a confirmation that cannot be written is an error, the
   // output staying committed.

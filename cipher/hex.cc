@@ -52,14 +52,14 @@ std::string describe(unsigned char c) {
   return std::string("byte 0x") + sDigits[c >> 4] + sDigits[c & 15];
 }
 
-[[noreturn]] void failsplit(uint64_t iOffset) {
-  throw std::invalid_argument("invalid hex text: white space at byte offset " + std::to_string(iOffset) +
-                              " splits a digit pair");
+[[noreturn]] void failsplit(uint64_t iOffset, size_t iGood) {
+  throw hexfault("invalid hex text: white space at byte offset " + std::to_string(iOffset) + " splits a digit pair",
+                 iGood);
 }
 
-[[noreturn]] void failbyte(uint64_t iOffset, unsigned char c) {
-  throw std::invalid_argument("invalid hex text: " + describe(c) + " at byte offset " + std::to_string(iOffset) +
-                              " is not a hex digit");
+[[noreturn]] void failbyte(uint64_t iOffset, unsigned char c, size_t iGood) {
+  throw hexfault(
+      "invalid hex text: " + describe(c) + " at byte offset " + std::to_string(iOffset) + " is not a hex digit", iGood);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ size_t decodehexwith(pairskernel pairs, hexcarry& carry, const char* in, size_t 
         carry.iHigh = iValue;
       } else {
         if (carry.bSplit) {
-          failsplit(carry.iSplitOffset);
+          failsplit(carry.iSplitOffset, j);
         }
         out[j++] = static_cast<unsigned char>(carry.iHigh << 4 | iValue);
         carry.iHigh = -1;
@@ -117,9 +117,9 @@ size_t decodehexwith(pairskernel pairs, hexcarry& carry, const char* in, size_t 
       }
     } else {
       if (carry.bSplit) {
-        failsplit(carry.iSplitOffset);
+        failsplit(carry.iSplitOffset, j);
       }
-      failbyte(carry.iOffset + i, c);
+      failbyte(carry.iOffset + i, c, j);
     }
     ++i;
   }

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 // What the decoder carries from one block of hex text to the next.
 struct hexcarry {
@@ -13,12 +15,20 @@ struct hexcarry {
   bool bSplit = false;        // white space has followed iHigh
 };
 
+// A fault in hex text: what it is, and how many bytes of the block had been
+// decoded before it, which are good.
+struct hexfault : std::invalid_argument {
+  hexfault(const std::string& sWhat, size_t iGood) : std::invalid_argument(sWhat), iWritten(iGood) {}
+  size_t iWritten;
+};
+
 // Writes the 2*n lower-case hex digits of in[0..n) to out; returns 2*n.
 size_t encodehex(const unsigned char* in, size_t n, char* out);
 
 // Decodes the next n bytes of hex text; out may be the same buffer as in.
 // Returns the number of bytes written to out, at most (n + 1) / 2.
-// Throws std::invalid_argument naming the offset and the byte of the first fault.
+// Throws hexfault naming the offset and the byte of the first fault, and
+// counting the bytes written to out before it.
 size_t decodehex(hexcarry& carry, const char* in, size_t n, unsigned char* out);
 
 // Ends the text; throws std::invalid_argument when a digit is left unpaired.

@@ -103,6 +103,7 @@ class memorysink final : public sink {
     sData.append(data, n);
   }
   void close() override { sCalls += "close"; }
+  int fd() const override { return -1; }
 
   std::string sCalls;
   std::string sData;
@@ -208,6 +209,45 @@ TEST_F(Seam, AFaultBeyondTheFirstBlockNeverClosesTheSink) {
   memorysink out(false);
   EXPECT_THROW(runblocks(*src, key, out, true, 100, 3), std::runtime_error);
   EXPECT_EQ(out.sCalls, "open ");
+}
+
+TEST_F(Seam, AFaultLateInTheMessageWritesEveryByteBeforeItInOrder) {
+  const std::string sBytes = randombytes(3000);
+  const std::string sText = refhex(sBytes) + "zz" + refhex(randombytes(2000, 2));
+  for (const unsigned iThreads : {1U, 2U, 3U}) {
+    for (const size_t iBlock : {64, 100, 999}) {
+      memorysource src(sText, 50);
+      keysource key = memorykey("key");
+      memorysink out(false);
+      EXPECT_THROW(runblocks(src, key, out, true, iBlock, iThreads), std::runtime_error);
+      EXPECT_EQ(out.sData, refxor(sBytes, "key")) << "block " << iBlock << ", threads " << iThreads;
+    }
+  }
+}
+
+TEST_F(Seam, AReadThatFailsLaterWritesEveryBlockBeforeIt) {
+  const std::string sBytes = randombytes(5000);
+  for (const unsigned iThreads : {1U, 2U, 3U}) {
+    memorysource src(sBytes, 512, 2560);
+    keysource key = memorykey("k");
+    memorysink out(false);
+    EXPECT_THROW(runblocks(src, key, out, false, 512, iThreads), std::runtime_error);
+    EXPECT_EQ(out.sData, refxor(sBytes.substr(0, 2560), "k")) << "threads " << iThreads;
+  }
+}
+
+TEST_F(Seam, AFileThatGrowsIsReadNoFurtherThanItsSizeAtTheStart) {
+  writefile(path("in"), randombytes(1000));
+  const std::unique_ptr<source> src = opensource(path("in"));
+  std::ofstream(path("in"), std::ios::binary | std::ios::app) << randombytes(5000, 2);
+  std::string sBuf(8192, '\0');
+  EXPECT_EQ(src->fill(sBuf.data(), 1000), 1000U);
+  try {
+    (void)src->fill(sBuf.data(), sBuf.size());
+    ADD_FAILURE() << "read past the size it had at the start";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), path("in") + ": file changed as we read it");
+  }
 }
 
 }  // namespace

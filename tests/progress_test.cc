@@ -87,6 +87,38 @@ TEST_F(Progress, ALongRunShowsALineOnTheTerminalAndErasesIt) {
   EXPECT_EQ(sScreen.substr(sScreen.size() - sEnd.size()), sEnd);
 }
 
+// Data written to the terminal the line would be drawn on: no line, which
+// would be drawn over the data.
+class ProgressOnData : public Progress, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProgressOnData, IsNeverDrawn) {
+  ASSERT_EQ(mkfifo(path("in").c_str(), 0600), 0);
+  const std::string sMessage = randombytes(1 << 20);
+  // Fed slowly, for about two seconds.
+  std::thread feeder([&] {
+    const int fd = open(path("in").c_str(), O_WRONLY);
+    const size_t iStep = sMessage.size() / 20;
+    for (size_t i = 0; i < sMessage.size(); i += iStep) {
+      (void)!write(fd, sMessage.data() + i, std::min(iStep, sMessage.size() - i));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    close(fd);
+  });
+  int iStatus = -1;
+  const std::string sScreen = onterminal({"--if", path("in"), "--of", GetParam(), "--ox", "--k", "k"}, iStatus);
+  feeder.join();
+  EXPECT_EQ(iStatus, 0);
+  EXPECT_EQ(sScreen.find("/s\033[K"), std::string::npos);
+  EXPECT_EQ(sScreen.find(" MiB, "), std::string::npos);
+  EXPECT_NE(sScreen.find(refhex(refxor(sMessage.substr(0, 4096), "k"))), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Progress, ProgressOnData, ::testing::Values("-", "/dev/stderr", "/dev/stdout"),
+                         [](const auto& info) {
+                           const std::string sName = info.param;
+                           return sName == "-" ? std::string("dash") : sName.substr(5);
+                         });
+
 TEST_F(Progress, AKnownSizeShowsHowMuchIsLeft) {
   writefile(path("big"), randombytes(64 << 20));
   // A regular file, so that its size is known, written to a FIFO read slowly.
