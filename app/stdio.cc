@@ -5,29 +5,47 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "app/paths.h"
 
 namespace {
 
-unsigned iClosedAtStart = 0;  // bit fd set for each of fd 0-2 closed at start
+// Descriptors the tool may take for its own: it opens far fewer at once.
+constexpr int iOwnDescriptors = 64;
+
+// Whether each descriptor below iScanned was closed when the run began. The
+// scan goes on until iOwnDescriptors closed ones are found: every descriptor
+// the tool opens takes the lowest free number, so one above the scan was
+// never the tool's.
+std::vector<bool> bClosedAtStart;
+int iScanned = 0;
+
+bool isclosed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
 }  // namespace
 
 void guardstdio() {
+  const long iLimit = sysconf(_SC_OPEN_MAX);
+  int iClosed = 0;
+  for (int fd = 0; iClosed < iOwnDescriptors && (iLimit < 0 || fd < iLimit); ++fd) {
+    const bool bClosed = isclosed(fd);
+    bClosedAtStart.push_back(bClosed);
+    iClosed += bClosed ? 1 : 0;
+    iScanned = fd + 1;
+  }
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+    if (closedatstart(fd)) {
       // Opened against its use, so that reads or writes on it still fail.
       const int iOpened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
       if (iOpened != fd) {
         std::_Exit(1);
       }
-      iClosedAtStart |= 1U << static_cast<unsigned>(fd);
     }
   }
 }
 
-bool closedatstart(int fd) { return fd >= 0 && fd <= 2 && (iClosedAtStart & (1U << static_cast<unsigned>(fd))) != 0; }
+bool closedatstart(int fd) { return fd >= 0 && fd < iScanned && bClosedAtStart[static_cast<size_t>(fd)]; }
 
 fdowner sharedescriptor(int fd, const std::string& sName) {
   if (closedatstart(fd)) {

@@ -6,12 +6,13 @@
 
 #include "app/fdowner.h"
 
-// Opens fd 0, 1 and 2 on /dev/null where they are closed, so that no file the
-// tool opens takes their place; a closed output still fails on every write.
-// Remembers which were closed.
+// Remembers which descriptors were closed when the run began, then opens fd
+// 0, 1 and 2 on /dev/null where they are closed, so that no file the tool
+// opens takes their place; a closed output still fails on every write.
 void guardstdio();
 
-// Returns whether fd (0, 1 or 2) was closed when the run began.
+// Returns whether fd was closed when the run began: a path to it reaches
+// nothing of the caller's, only, maybe, a descriptor of the tool's own.
 bool closedatstart(int fd);
 
 // Returns a descriptor of our own on the open file behind fd, at its offset;
