@@ -9,12 +9,6 @@
 
 #include "app/fdowner.h"
 
-mode_t newfilemode() {
-  const mode_t iMask = umask(0);
-  umask(iMask);
-  return 0666 & ~iMask;
-}
-
 // Gives the new file what cp -p keeps of the replaced one: owner and group
 // where the kernel allows (our own otherwise), mode, ACLs and extended
 // attributes. Only a failing chmod is an error: the rest is kept where it may.

@@ -5,9 +5,6 @@
 
 #include <string>
 
-// Returns the mode a new file gets: 0666 less the umask.
-mode_t newfilemode();
-
 // Gives the new file iNew what cp -p keeps of the replaced one iOld (whose
 // status is st): owner and group where the kernel allows (our own
 // otherwise), mode, ACLs and extended attributes. Only a failing chmod is

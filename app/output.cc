@@ -24,7 +24,9 @@ outfile directoutput(fdowner fd, std::string sName) {
 outfile openoutput(const std::string& sPath) {
   outfile out;
   out.sName_ = displayname(sPath, STDOUT_FILENO);
-  mode_t iMode = newfilemode();
+  // A new file's mode is the kernel's to make from this: the umask, or the
+  // folder's default ACL.
+  mode_t iMode = 0666;
   struct stat st {};
   // Opening without creating lets the kernel follow every link.
   fdowner old(open(sPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
@@ -41,8 +43,10 @@ outfile openoutput(const std::string& sPath) {
       out.sDest_ = creationpath(sPath);
     }
     out.bReplaces_ = true;
-    iMode = st.st_mode & 07777;
-    out.iMode_ = iMode;
+    iMode = st.st_mode & 0777;  // the rest once the data is written
+    out.iMode_ = st.st_mode & 07777;
+    out.iOwner_ = st.st_uid;
+    out.iGroup_ = st.st_gid;
   } else if (errno == ENOENT) {
     out.sDest_ = creationpath(sPath);
   } else {
@@ -59,11 +63,10 @@ outfile openoutput(const std::string& sPath) {
   }
   if (iTemp < 0 && (!canlinkunnamed() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // This file system has no unnamed files: a named one, removed on any ending we can catch.
-    std::string sTemplate = tempname(out.sDest_);
-    sTemplate.replace(sTemplate.size() - 8, 8, "XXXXXX");
-    iTemp = mkostemp(sTemplate.data(), O_CLOEXEC);
+    std::string sTemp;
+    iTemp = createtemp(out.sDest_, iMode, sTemp);
     if (iTemp >= 0) {
-      out.temp_.watch(sTemplate);
+      out.temp_.watch(sTemp);  // once ours: a name taken meanwhile is someone else's
     }
   }
   if (iTemp < 0) {
@@ -74,8 +77,6 @@ outfile openoutput(const std::string& sPath) {
   out.fd_ = fdowner(iTemp);
   if (out.bReplaces_) {
     copymetadata(old.get(), st, iTemp, out.sName_);
-  } else if (fchmod(iTemp, iMode) != 0) {
-    fail(out.sName_, errno);
   }
   return out;
 }
@@ -85,9 +86,24 @@ void finishoutput(outfile& out) {
     out.fd_.close(out.sName_);  // written where it stands: nothing is left to do
     return;
   }
-  // After the last write and truncation, which would clear them.
-  if ((out.iMode_ & (S_ISUID | S_ISGID)) != 0 && fchmod(out.fd_.get(), out.iMode_) != 0) {
-    fail(out.sName_, errno);
+  // After the last write and truncation, which would clear them; each only
+  // where its owner or group was kept, or another user's file would become
+  // a program that runs as us.
+  if ((out.iMode_ & (S_ISUID | S_ISGID)) != 0) {
+    struct stat st {};
+    if (fstat(out.fd_.get(), &st) != 0) {
+      fail(out.sName_, errno);
+    }
+    mode_t iMode = out.iMode_;
+    if (st.st_uid != out.iOwner_) {
+      iMode &= ~static_cast<mode_t>(S_ISUID);
+    }
+    if (st.st_gid != out.iGroup_) {
+      iMode &= ~static_cast<mode_t>(S_ISGID);
+    }
+    if (iMode != (st.st_mode & 07777) && fchmod(out.fd_.get(), iMode) != 0) {
+      fail(out.sName_, errno);
+    }
   }
   // Replacing a file: its new content must be on disk before the rename, or
   // a crash could leave neither the old content nor the new.

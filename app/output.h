@@ -50,6 +50,8 @@ class outfile {
   watchedtemp temp_;         // a named temporary file, where the file system has no unnamed ones
   std::string sFolderName_;  // the destination's folder as errors name it
   mode_t iMode_ = 0;         // the replaced file's mode, set again once the data is written
+  uid_t iOwner_ = 0;         // the replaced file's owner and group, without which
+  gid_t iGroup_ = 0;         // its set-user-ID and set-group-ID bits are not kept
   bool bUnnamed_ = false;    // fd is an unnamed temporary file awaiting its link
   bool bReplaces_ = false;   // sDest exists and is replaced
 };
@@ -63,7 +65,8 @@ outfile openoutput(const std::string& sPath);
 outfile directoutput(fdowner fd, std::string sName);
 
 // Makes the output ready to commit, after its last write: gives it back the
-// set-user-ID and set-group-ID bits writing cleared, and flushes it to disk
+// set-user-ID bit where it kept the replaced file's owner and the
+// set-group-ID bit where it kept its group (as cp -p does), and flushes it to disk
 // when it replaces a file, so that only the link into place is left to fail.
 void finishoutput(outfile& out);
 

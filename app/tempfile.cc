@@ -58,3 +58,14 @@ int linkunnamed(int fd, const std::string& sTarget) {
   }
   return 0;
 }
+
+int createtemp(const std::string& sDest, mode_t iMode, std::string& sPath) {
+  for (int iTry = 0; iTry < 100; ++iTry) {
+    sPath = tempname(sDest);
+    const int fd = open(sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, iMode);
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  return -1;
+}

@@ -169,3 +169,30 @@ INSTANTIATE_TEST_SUITE_P(Owner, SetIdBits, ::testing::Values(06755, 04700, 02750
                          });
 
 }  // namespace
+
+namespace {
+
+// Another user replacing a set-ID file it may write gets a file of its own:
+// the bits that would make it run as the old owner or group go.
+TEST_F(InFolder, SetIdBitsGoWithTheOwnerTheyBelongedTo) {
+  if (!isroot()) {
+    GTEST_SKIP() << "only root can make a set-ID file of another user's";
+  }
+  runoptions options;
+  std::unique_ptr<unprivileged> nobody;
+  if (!unprivilegedwhenroot(options, nobody)) {
+    GTEST_SKIP() << "no unprivileged user to run as";
+  }
+  std::filesystem::create_directory(path("d"));
+  ASSERT_EQ(chmod(path("d").c_str(), 0777), 0);
+  writefile(path("d/f"), "#!/bin/sh\n");
+  ASSERT_EQ(chmod(path("d/f").c_str(), 06777), 0);
+  const runresult result = runrkxor({"--if", path("d/f"), "--of", path("d/f"), "--k", "K"}, options);
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  struct stat st {};
+  ASSERT_EQ(stat(path("d/f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, getpwnam("nobody")->pw_uid);
+  EXPECT_EQ(st.st_mode & 07777, 0777U);
+}
+
+}  // namespace
