@@ -4,6 +4,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -54,6 +55,19 @@ filesource::filesource(const std::string& sIFile) : fd_(openinput(sIFile)) {
 size_t filesource::read(char* buf, size_t n, int iStopFd) {
   if (iStopFd >= 0 && !bRegular_ && !waitreadable(fd_.get(), iStopFd, sName_)) {
     throw stopped{};
+  }
+  if (bWatched_) {
+    // No further than the size it had at the start: a file that grows as it
+    // is read (the output among them, by a path no inode shows) has changed.
+    const uint64_t iLeft = static_cast<uint64_t>(iSize_) - std::min(iRead_, static_cast<uint64_t>(iSize_));
+    if (iLeft == 0) {
+      char c = 0;
+      if (readsome(fd_.get(), &c, 1, sName_) != 0) {
+        changedwhileread(sName_);
+      }
+      return 0;
+    }
+    n = static_cast<size_t>(std::min<uint64_t>(n, iLeft));
   }
   const size_t iGot = readsome(fd_.get(), buf, n, sName_);
   iRead_ += iGot;

@@ -10,11 +10,12 @@ class filesource final : public source {
  public:
   explicit filesource(const std::string& sIFile);
   int fd() const override { return fd_.get(); }
-  bool regular() const override { return bRegular_; }
+  // Only where its size tells what reading it gives: not /proc, /sys and their kin.
+  bool regular() const override { return bWatched_; }
   off_t start() const override { return iStart_; }
   // Closes the file. Throws "NAME: file shrank by N bytes" when a regular
   // file ended before its size, and "NAME: file changed as we read it" when
-  // its size, modification or change time moved meanwhile.
+  // its size or modification time moved meanwhile.
   void close() override;
 
  protected:

@@ -5,8 +5,10 @@
 
 #include <string>
 
-// Returns whether the file behind fd still has the size, modification time
-// and change time of st, as when it was first looked at.
+// Returns whether the content of the file behind fd may be the one it had
+// when st was taken: the same size and modification time. A rename, a link,
+// chmod or chown (the change time alone) is no change; touch, which sets the
+// modification time as a write does, is one.
 bool unchangedsince(int fd, const struct stat& st);
 
 // Throws "NAME: file changed as we read it".
