@@ -18,8 +18,13 @@ endpoints openendpoints(runplan& plan, size_t iBlockSize) {
   target dest = decideoutput(plan.sOFile);
   // Written where it stands, an output could feed the message: refused
   // before anything is written.
+  // A long key is read as the output is written: the same holds for it.
   if (dest.kind != outputkind::file) {
-    refuseselfcopy(e.src->fd(), dest.kind == outputkind::console ? STDOUT_FILENO : dest.direct.get(), e.src->name());
+    const int iOut = dest.kind == outputkind::console ? STDOUT_FILENO : dest.direct.get();
+    refuseselfcopy(e.src->fd(), iOut, e.src->name());
+    if (e.key.fd() >= 0) {
+      refuseselfcopy(e.key.fd(), iOut, e.key.name(), "key");
+    }
   }
   if (dest.kind == outputkind::console) {
     e.out = std::make_unique<consolesink>(iBlockSize);

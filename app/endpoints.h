@@ -19,5 +19,6 @@ struct endpoints {
 // Opens the key (unless the plan recovers it), then the message, then
 // decides what the output is and makes its sink (the console's holds blocks
 // of iBlockSize bytes); refuses an output through a descriptor that would
-// feed the message. Throws as opensource, filekey and outputdescriptor do.
+// feed the message, or a long key's file still to be read. Throws as
+// opensource, filekey and outputdescriptor do.
 endpoints openendpoints(runplan& plan, size_t iBlockSize);

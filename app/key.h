@@ -31,6 +31,10 @@ class keysource {
   void check() const;
   // The key's length.
   uint64_t length() const { return iLength_; }
+  // The file a long key is read from as the message streams; -1 for a key in memory.
+  int fd() const { return fd_.get(); }
+  // The key's file as errors name it.
+  const std::string& name() const { return sName_; }
 
  private:
   friend keysource memorykey(std::string sKey);

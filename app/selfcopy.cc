@@ -8,7 +8,7 @@
 #include "app/io.h"
 #include "app/paths.h"
 
-void refuseselfcopy(int in, int out, const std::string& sName) {
+void refuseselfcopy(int in, int out, const std::string& sName, const std::string& sWhat) {
   struct stat stIn {};
   struct stat stOut {};
   if (fstat(in, &stIn) != 0 || fstat(out, &stOut) != 0 || !S_ISREG(stOut.st_mode) || !sameinode(stIn, stOut)) {
@@ -20,5 +20,5 @@ void refuseselfcopy(int in, int out, const std::string& sName) {
   // Written at or ahead of the reading, the output feeds the input, without
   // end at its end; written behind it, the output still changes the input
   // as it is read. Either way the run could not be told from a good one.
-  throw std::runtime_error(sName + ": input file is output file");
+  throw std::runtime_error(sName + ": " + sWhat + " file is output file");
 }
