@@ -13,31 +13,24 @@
 
 namespace {
 
-// A regular file this small is read whole; a larger one in pieces spread over it.
-constexpr int64_t iWholeFile = int64_t{4} << 20;
+// A regular file this small is read whole; a larger one in pieces spread
+// over it, as much as other inputs give: the analysis stays in little memory.
+constexpr int64_t iWholeFile = int64_t{1} << 20;
 constexpr size_t iPieces = 16;
 constexpr size_t iPiece = size_t{64} << 10;
 
 // Other inputs, and hex text, give their first bytes.
 constexpr size_t iAhead = size_t{1} << 20;
 
-// Decodes the hex text of a sample as far as it is valid: a fault further on
-// is the pipeline's to report.
-std::string decoded(const std::string& sText) {
-  std::string sBytes(sText.size() / 2 + 1, '\0');
+// Decodes the hex text of a sample in place. A fault in it is reported as
+// the pipeline reports it; the sample may end part way into a digit pair.
+void decodesample(std::string& sText, const std::string& sName) {
   hexcarry carry;
-  size_t iDone = 0;
-  // Piece by piece, so that what comes before a fault is kept.
-  for (size_t i = 0; i < sText.size(); i += 4096) {
-    const size_t n = std::min<size_t>(4096, sText.size() - i);
-    try {
-      iDone += decodehex(carry, sText.data() + i, n, reinterpret_cast<unsigned char*>(sBytes.data()) + iDone);
-    } catch (const std::invalid_argument&) {
-      break;
-    }
+  try {
+    sText.resize(decodehex(carry, sText.data(), sText.size(), reinterpret_cast<unsigned char*>(sText.data())));
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(sName + ": " + e.what());
   }
-  sBytes.resize(iDone);
-  return sBytes;
 }
 
 }  // namespace
@@ -55,7 +48,7 @@ std::string recoverkey(source& src, bool bHex, const std::string& sCrib) {
     }
   } else if (src.regular()) {
     sample s;
-    const size_t n = static_cast<size_t>(std::min<int64_t>(src.size(), bHex ? 2 * iWholeFile : iWholeFile));
+    const size_t n = static_cast<size_t>(std::min<int64_t>(src.size(), iWholeFile));
     s.sBytes.assign(n, '\0');
     readat(src.fd(), s.sBytes.data(), n, src.start(), src.name());
     sSamples.push_back(std::move(s));
@@ -65,7 +58,7 @@ std::string recoverkey(source& src, bool bHex, const std::string& sCrib) {
     sSamples.push_back(std::move(s));
   }
   if (bHex) {
-    sSamples[0].sBytes = decoded(sSamples[0].sBytes);
+    decodesample(sSamples[0].sBytes, src.name());
   }
   std::string sKey = crackkey(sSamples, sCrib);
   if (sKey.empty()) {

@@ -187,6 +187,19 @@ def main():
         cracktable = [("key recovery, 256 MiB of English ciphertext", [
             ("rkxor --k (the key given)", [rkxor, "--if", cipher, "--of", out, "--k", CRACKKEY], None),
             ("rkxor --crack", [rkxor, "--if", cipher, "--of", out, "--crack"], None)], False, ("crack", "256 MiB"))]
+        # The memory rows of key recovery: a file read whole before, a crib, hex text.
+        small_cipher = os.path.join(work, "english4.xor")
+        with open(cipher, "rb") as f, open(small_cipher, "wb") as g:
+            g.write(f.read(int(4 * MIB * args.scale)))
+        hex_cipher = os.path.join(work, "english4.hex")
+        subprocess.run([rkxor, "--if", small_cipher, "--of", hex_cipher, "--ox", "--k", "K"],
+                       check=True, stdout=subprocess.DEVNULL)
+        cracktable.append(("key recovery, 4 MiB of English ciphertext", [
+            ("rkxor --k (the key given)", [rkxor, "--if", small_cipher, "--of", out, "--k", CRACKKEY], None),
+            ("rkxor --crack", [rkxor, "--if", small_cipher, "--of", out, "--crack"], None),
+            ("rkxor --crack --crib", [rkxor, "--if", small_cipher, "--of", out, "--crack", "--crib", "GNU"], None),
+            ("rkxor --crack --ix (8 MiB of hex text)", [rkxor, "--if", hex_cipher, "--ix", "--of", out, "--crack"],
+             None)], False, ("crack", "4 MiB")))
         ctimes, crss = measure(cracktable, args.rounds, out, work, source)
         times.update(ctimes)
         rss.update(crss)

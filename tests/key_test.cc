@@ -329,4 +329,28 @@ TEST_F(Cracking, AGivenKeyAndCrackAreAUsageError) {
   }
 }
 
+TEST_F(Cracking, BadHexNearTheStartIsReportedAsSuch) {
+  writefile(path("cipher.0x"), "0x" + refhex(refxor(sPlain, sKey)));
+  const runresult result = runrkxor({"--if", path("cipher.0x"), "--ix", "--of", path("out"), "--crack"});
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut, "");
+  EXPECT_EQ(result.sErr, "rkxor: " + path("cipher.0x") + ": invalid hex text: 'x' at byte offset 1 is not a hex digit\n");
+  EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
+
+TEST_F(Cracking, APseudoFileIsSampledAsAStream) {
+  // Its size says nothing of what reading it gives: never "file changed".
+  const runresult result = runrkxor({"--if", "/proc/self/status", "--of", path("out"), "--crack"});
+  EXPECT_EQ(result.sErr.find("file changed"), std::string::npos) << result.sErr;
+}
+
+#ifndef RKXOR_SANITIZED
+TEST_F(Cracking, ACribCostsLittleMoreMemoryThanNone) {
+  const runresult plain = runrkxor({"--if", path("cipher"), "--of", path("out"), "--crack"});
+  const runresult crib = runrkxor({"--if", path("cipher"), "--of", path("out"), "--crack", "--crib", "GNU"});
+  ASSERT_EQ(crib.iStatus, 0) << crib.sErr;
+  EXPECT_LT(crib.iMaxRssKiB, plain.iMaxRssKiB + 4096);
+}
+#endif
+
 }  // namespace
