@@ -166,6 +166,35 @@ std::string readcrib(const po::variables_map& vm, bool bCrack) {
   return sCrib;
 }
 
+// Returns the words after the program's name, each "--NAME=" of an option
+// that takes a value spelled as "--NAME" and an empty word: the library
+// refuses an empty value after an equal sign, which means the same.
+std::vector<std::string> withemptyvalues(int argc, char* argv[], const po::options_description& desc) {
+  std::vector<std::string> sWords;
+  bool bOptions = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string sWord = argv[i];
+    bOptions = bOptions && sWord != "--";
+    if (bOptions && sWord.size() > 3 && sWord.rfind("--", 0) == 0 && sWord.back() == '=' &&
+        sWord.find('=') == sWord.size() - 1) {
+      const po::option_description* option = nullptr;
+      try {
+        option = desc.find_nothrow(sWord.substr(2, sWord.size() - 3), true);
+      } catch (const po::error&) {
+        // Ambiguous: left for the parser to say so, in its own words.
+      }
+      if (option != nullptr && option->semantic()->max_tokens() > 0) {
+        sWord.pop_back();
+        sWords.push_back(std::move(sWord));
+        sWords.emplace_back();
+        continue;
+      }
+    }
+    sWords.push_back(std::move(sWord));
+  }
+  return sWords;
+}
+
 }  // namespace
 
 std::vector<std::string> parseargs(int argc, char* argv[]) {
@@ -191,7 +220,8 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
       ("crib", po::value<std::string>(), "Known plaintext in the message, for --crack");
   // clang-format on
 
-  const po::parsed_options parsed = po::parse_command_line(argc, argv, desc, 0);
+  const po::parsed_options parsed =
+      po::command_line_parser(withemptyvalues(argc, argv, desc)).options(desc).style(0).run();
   // The library keeps words that belong to no option (and all after "--") as
   // positional ones, which store then drops: "--k my secret" would key with "my".
   for (const po::option& option : parsed.options) {

@@ -164,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         usagecase{"emptykey", {"--k", ""}, "the key given with '--k' is empty"},
         usagecase{"emptykeywithhelp", {"--help", "--k", ""}, "the key given with '--k' is empty"},
         usagecase{"cribwithoutcrack", {"--crib", "flag{", "--k", "k"}, "the option '--crib' needs '--crack'"},
-        usagecase{"emptycrib", {"--crack", "--crib", ""}, "the known plaintext given with '--crib' is empty"}),
+        usagecase{"emptycrib", {"--crack", "--crib", ""}, "the known plaintext given with '--crib' is empty"},
+        usagecase{"emptykeyafterequals", {"--k="}, "the key given with '--k' is empty"},
+        usagecase{"emptykeyfileafterequals", {"--kf="}, "the key file name given with '--kf' is empty"},
+        usagecase{"emptycribafterequals", {"--crack", "--crib="}, "the known plaintext given with '--crib' is empty"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
 TEST(Console, ClosedStandardOutputFails) {
