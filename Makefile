@@ -14,7 +14,7 @@ PREFIX     ?= /usr/local
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 BUILD_PKGS := cmake make g++ libboost-program-options-dev
-TEST_PKGS  := $(BUILD_PKGS) libgtest-dev strace
+TEST_PKGS  := $(BUILD_PKGS) libgtest-dev strace acl
 FUZZ_PKGS  := $(BUILD_PKGS) clang libclang-rt-14-dev xxd
 LINT_PKGS  := $(BUILD_PKGS) clang-tidy clang-format cppcheck groff-base mandoc
 DEB_PKGS   := $(BUILD_PKGS) debhelper dpkg-dev binutils git
