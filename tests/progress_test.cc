@@ -59,14 +59,11 @@ std::string onterminal(const std::vector<std::string>& sArgs, int& iStatus, int 
   return sScreen;
 }
 
-using Progress = InFolder;
-
-TEST_F(Progress, ALongRunShowsALineOnTheTerminalAndErasesIt) {
-  ASSERT_EQ(mkfifo(path("in").c_str(), 0600), 0);
-  const std::string sMessage = randombytes(4 << 20);
-  // Fed slowly, for about two seconds.
-  std::thread feeder([&] {
-    const int fd = open(path("in").c_str(), O_WRONLY);
+// Writes sMessage into the FIFO sPath in twenty steps a tenth of a second
+// apart, about two seconds in all, on a thread of its own.
+std::thread feedslowly(const std::string& sPath, const std::string& sMessage) {
+  return std::thread([sPath, &sMessage] {
+    const int fd = open(sPath.c_str(), O_WRONLY);
     const size_t iStep = sMessage.size() / 20;
     for (size_t i = 0; i < sMessage.size(); i += iStep) {
       (void)!write(fd, sMessage.data() + i, std::min(iStep, sMessage.size() - i));
@@ -74,6 +71,14 @@ TEST_F(Progress, ALongRunShowsALineOnTheTerminalAndErasesIt) {
     }
     close(fd);
   });
+}
+
+using Progress = InFolder;
+
+TEST_F(Progress, ALongRunShowsALineOnTheTerminalAndErasesIt) {
+  ASSERT_EQ(mkfifo(path("in").c_str(), 0600), 0);
+  const std::string sMessage = randombytes(4 << 20);
+  std::thread feeder = feedslowly(path("in"), sMessage);
   int iStatus = -1;
   const std::string sScreen = onterminal({"--if", path("in"), "--of", path("out"), "--k", "k"}, iStatus);
   feeder.join();
@@ -94,16 +99,7 @@ class ProgressOnData : public Progress, public ::testing::WithParamInterface<con
 TEST_P(ProgressOnData, IsNeverDrawn) {
   ASSERT_EQ(mkfifo(path("in").c_str(), 0600), 0);
   const std::string sMessage = randombytes(1 << 20);
-  // Fed slowly, for about two seconds.
-  std::thread feeder([&] {
-    const int fd = open(path("in").c_str(), O_WRONLY);
-    const size_t iStep = sMessage.size() / 20;
-    for (size_t i = 0; i < sMessage.size(); i += iStep) {
-      (void)!write(fd, sMessage.data() + i, std::min(iStep, sMessage.size() - i));
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    close(fd);
-  });
+  std::thread feeder = feedslowly(path("in"), sMessage);
   int iStatus = -1;
   const std::string sScreen = onterminal({"--if", path("in"), "--of", GetParam(), "--ox", "--k", "k"}, iStatus);
   feeder.join();
