@@ -1,6 +1,7 @@
 #!/bin/sh
 # Writes the Debian changelog made from CHANGELOG.md (Keep a Changelog form)
-# to standard output: one entry per release, newest first.
+# to standard output: one entry per release, newest first; changes not
+# released yet ("## [Unreleased]") have none.
 # usage: changelog.sh CHANGELOG.md REVISION "MAINTAINER <MAIL>"
 set -eu
 awk -v revision="$2" -v maintainer="$3" '
@@ -11,6 +12,11 @@ awk -v revision="$2" -v maintainer="$3" '
       close(cmd)
       printf "\n -- %s  %s\n\n", maintainer, stamp
     }
+  }
+  /^## \[Unreleased\]/ {
+    close_entry()
+    version = ""  # not released: no entry of its own
+    next
   }
   /^## \[/ {
     close_entry()
