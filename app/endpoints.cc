@@ -16,9 +16,8 @@ endpoints openendpoints(runplan& plan, size_t iBlockSize) {
   }
   e.src = opensource(plan.sIFile);
   target dest = decideoutput(plan.sOFile);
-  // Written where it stands, an output could feed the message: refused
-  // before anything is written.
-  // A long key is read as the output is written: the same holds for it.
+  // Written where it stands, an output could feed the message, or a long
+  // key read as the output is written: refused before anything is written.
   if (dest.kind != outputkind::file) {
     const int iOut = dest.kind == outputkind::console ? STDOUT_FILENO : dest.direct.get();
     refuseselfcopy(e.src->fd(), iOut, e.src->name());

@@ -33,10 +33,7 @@ void dropcache(const std::string& sPath) {
 // us, with room to spare: a reservation never fills it.
 bool fits(int fd, int64_t iBytes) {
   struct statvfs fs {};
-  if (fstatvfs(fd, &fs) != 0) {
-    return false;
-  }
-  if (fs.f_frsize == 0) {
+  if (fstatvfs(fd, &fs) != 0 || fs.f_frsize == 0) {
     return false;
   }
   const uint64_t iBlocks = static_cast<uint64_t>(iBytes) / fs.f_frsize + 1;

@@ -14,12 +14,11 @@ namespace {
 // Descriptors the tool may take for its own: it opens far fewer at once.
 constexpr int iOwnDescriptors = 64;
 
-// Whether each descriptor below iScanned was closed when the run began. The
+// Whether each descriptor it scanned was closed when the run began. The
 // scan goes on until iOwnDescriptors closed ones are found: every descriptor
 // the tool opens takes the lowest free number, so one above the scan was
 // never the tool's.
 std::vector<bool> bClosedAtStart;
-int iScanned = 0;
 
 bool isclosed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
@@ -32,7 +31,6 @@ void guardstdio() {
     const bool bClosed = isclosed(fd);
     bClosedAtStart.push_back(bClosed);
     iClosed += bClosed ? 1 : 0;
-    iScanned = fd + 1;
   }
   for (int fd = 0; fd <= 2; ++fd) {
     if (closedatstart(fd)) {
@@ -45,7 +43,9 @@ void guardstdio() {
   }
 }
 
-bool closedatstart(int fd) { return fd >= 0 && fd < iScanned && bClosedAtStart[static_cast<size_t>(fd)]; }
+bool closedatstart(int fd) {
+  return fd >= 0 && static_cast<size_t>(fd) < bClosedAtStart.size() && bClosedAtStart[static_cast<size_t>(fd)];
+}
 
 fdowner sharedescriptor(int fd, const std::string& sName) {
   if (closedatstart(fd)) {
