@@ -39,7 +39,7 @@ define install
 	fi
 endef
 
-.PHONY: all build demo install uninstall deb install-check debian-check test test-plain test-asan test-tsan \
+.PHONY: models all build demo install uninstall deb install-check debian-check test test-plain test-asan test-tsan \
   fuzz lint bench deps clean
 
 all: build
@@ -135,18 +135,17 @@ fuzz:
 	done
 
 # clang-tidy with the checked-in .clang-tidy, and cppcheck; any finding fails.
-# cipher/models.cc is data that scripts/makemodels.py makes: not linted.
 lint:
 	$(call install,$(LINT_PKGS))
 	cmake --preset release
 	@echo "clang-tidy: app, cipher"
-	@out=$$(clang-tidy --quiet -p $(BUILD) app/*.cc $$(ls cipher/*.cc | grep -v models.cc) 2>&1); status=$$?; \
+	@out=$$(clang-tidy --quiet -p $(BUILD) app/*.cc cipher/*.cc 2>&1); status=$$?; \
 	printf '%s\n' "$$out" | grep -v -e '^[0-9]* warnings\? generated\.$$' -e '^$$' || true; exit $$status
 	@! grep -n '#include "app/' cipher/*.h cipher/*.cc || { echo "cipher/ must not include app/"; exit 1; }
 	@echo "clang-format: app, cipher"
-	@clang-format --dry-run -Werror app/*.cc app/*.h cipher/*.h $$(ls cipher/*.cc | grep -v models.cc)
+	@clang-format --dry-run -Werror app/*.cc app/*.h cipher/*.h cipher/*.cc
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
-	  --quiet -I . -i cipher/models.cc app cipher
+	  --quiet -I . app cipher
 	cmake --build $(BUILD) --target manpage
 	@warnings=$$(groff -man -Tutf8 -ww -z $(BUILD)/rkxor.1 2>&1; mandoc -Tlint -W warning $(BUILD)/rkxor.1 2>&1; \
 	  awk 'length > 79 { print FILENAME ":" FNR ": line longer than 79 columns" }' $(BUILD)/rkxor.1); \
@@ -162,6 +161,13 @@ bench:
 	python3 bench/compare.py $(BENCH_BUILD)/rkxor --rounds $(ROUNDS) --svg bench/chart.svg | tee bench/latest.md
 	python3 bench/crackcorpus.py $(BENCH_BUILD)/crack-corpus
 	$(BENCH_BUILD)/bench/crack_bench $(BENCH_BUILD)/crack-corpus $(CRACK_TRIALS) | tee bench/crack.md
+
+# Learns the byte models again from this machine's packages, writing
+# cipher/models.bin and its manifest cipher/models.txt; refuses when the
+# packages are not the ones the manifest names, unless FORCE=1.
+models:
+	$(call install,python3)
+	python3 scripts/makemodels.py $(if $(filter 1,$(FORCE)),--force) cipher
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) build-debian

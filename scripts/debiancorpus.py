@@ -61,6 +61,10 @@ class corpus:
     def __init__(self, training):
         self.training = training
         self.owners = packagemap()
+        self.taken = []  # the package of each file read, in order, for a manifest
+
+    def took(self, path):
+        self.taken.append(self.owners[path])
 
     def mine(self, path):
         package = self.owners.get(path)
@@ -116,6 +120,7 @@ def englishtext(c):
     for path in c.files("doc", test):
         data = readall(path)
         if isascii(data) and len(data) > 200:
+            c.took(path)
             yield data
 
 
@@ -144,6 +149,7 @@ def catalogues(c, script):
             except (struct.error, IndexError):
                 continue
             if istext(data):
+                c.took(path)
                 yield data
 
 
@@ -171,6 +177,7 @@ def sourcecode(c):
     for path in c.files("source", test):
         data = readall(path, 1 << 20)
         if istext(data) and len(data) > 200 and (path.endswith(SOURCE_ENDINGS) or data.startswith(b"#!")):
+            c.took(path)
             yield data
 
 
@@ -180,6 +187,7 @@ def markup(c):
     for path in c.files("markup", test):
         data = readall(path, 1 << 20)
         if istext(data) and len(data) > 200:
+            c.took(path)
             yield data
 
 
@@ -204,14 +212,17 @@ def tables(c):
         lines = [",".join(fields)]
         for i, r in enumerate(rows[start:start + 40]):
             lines.append(",".join(quoted(r.get(k, "")) for k in fields))
+            c.taken.append(r["Package"])
         yield ("\n".join(lines) + "\n").encode()
     for path in glob.glob("/usr/share/distro-info/*.csv") + glob.glob("/usr/share/zoneinfo/*.tab"):
         if c.mine(path):
+            c.took(path)
             yield readall(path).replace(b"\t", b",")
     # What the file system knows of each package's documentation.
     lines = ["path,package,bytes,blocks,mode,modified"]
     for path in c.files("doc", lambda folder, name, path: True):
         st = os.lstat(path)
+        c.took(path)
         lines.append(f"{quoted(path)},{c.owners[path]},{st.st_size},{st.st_blocks},{st.st_mode & 0o7777:o},"
                      f"{st.st_mtime:.3f}")
         if len(lines) == 60:
@@ -226,6 +237,7 @@ def executables(c):
     for path in c.files("binary", test):
         data = readall(path, 4 << 20)
         if data[:4] == b"\x7fELF":
+            c.took(path)
             yield data
 
 
@@ -236,4 +248,5 @@ def binaries(c):
     for path in c.files("binary", test):
         data = readall(path)
         if data and not istext(data):
+            c.took(path)
             yield data

@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
-"""Makes cipher/models.cc: the byte models the key recovery scores with.
+"""Makes cipher/models.bin and its manifest cipher/models.txt: the byte models
+the key recovery scores with.
 
 For each kind of plaintext people encipher, a table of byte log-probabilities
 and one of the log-probabilities of each byte given the byte before it,
 learnt from the training share of the files a Debian machine has (see
 debiancorpus.py; the accuracy benchmark tests on the other share).
 
-usage: makemodels.py > cipher/models.cc
+The manifest names every package learnt from, with its version and the number
+of its files taken. Tables learnt from other packages than the manifest's are
+not written unless --force is given, so that a retrain on another machine,
+which gives other tables, is never an accident.
+
+usage: makemodels.py [--force] [FOLDER]   (FOLDER: where to write, cipher/ by default)
 """
 import array
 import collections
+import hashlib
 import math
 import os
+import struct
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -21,21 +30,35 @@ LIMIT = 8 << 20     # bytes learnt from per model
 PER_FILE = 256 << 10  # at most this much of one file, so that none dominates
 PRIOR = 4.0         # weight of the byte's own frequency in each pair's smoothing
 
+# The blob's format; every integer is big-endian, so that the file is the
+# same on every machine.
+#   header:  magic "RKXORMDL", format version (u32), model count (u32)
+#   each model, in order:
+#     name     24 bytes of ASCII, padded with zero bytes (at least one)
+#     flags    u32: what kind of data it models (FLAGS)
+#     unigram  256 x s32: log2 p(b) of each byte b, in units of 1e-5 bit
+#     bigram   65536 x u8: -log2 p(b | a) in eighths of a bit, at a * 256 + b
+MAGIC = b"RKXORMDL"
+VERSION = 1
+NAME_BYTES = 24
+UNIGRAM_SCALE = 100000
+FLAGS = {"text": 1, "utf16": 2, "binary": 4}
+
 
 def kinds(c):
     return [
-        ("english", "English and other prose in ASCII, a share in capitals", capitals(dc.englishtext(c))),
-        ("latin", "Latin-script languages in UTF-8", dc.catalogues(c, "latin")),
-        ("cyrillic", "Cyrillic and Greek in UTF-8", dc.catalogues(c, "cyrillic")),
-        ("cjk", "Chinese, Japanese and Korean in UTF-8", dc.catalogues(c, "cjk")),
+        ("english", "text", "English and other prose in ASCII, a share in capitals", capitals(dc.englishtext(c))),
+        ("latin", "text", "Latin-script languages in UTF-8", dc.catalogues(c, "latin")),
+        ("cyrillic", "text", "Cyrillic and Greek in UTF-8", dc.catalogues(c, "cyrillic")),
+        ("cjk", "text", "Chinese, Japanese and Korean in UTF-8", dc.catalogues(c, "cjk")),
         # A byte-pair model reads UTF-16 of either byte order alike (one is the
         # other a byte along), so the models split by script instead.
-        ("utf16latin", "UTF-16 text in Latin script", dc.utf16(c, "le", ("english", "latin"))),
-        ("utf16cyrillic", "UTF-16 text in Cyrillic and Greek", dc.utf16(c, "le", ("cyrillic",))),
-        ("utf16cjk", "UTF-16 text in Chinese, Japanese and Korean", dc.utf16(c, "le", ("cjk",))),
-        ("code", "source code and markup", dc.interleave(dc.sourcecode(c), dc.markup(c))),
-        ("csv", "comma-separated tables", dc.tables(c)),
-        ("binary", "executables and binary files", dc.interleave(dc.executables(c), dc.binaries(c))),
+        ("utf16latin", "text utf16", "UTF-16 text in Latin script", dc.utf16(c, "le", ("english", "latin"))),
+        ("utf16cyrillic", "text utf16", "UTF-16 text in Cyrillic and Greek", dc.utf16(c, "le", ("cyrillic",))),
+        ("utf16cjk", "text utf16", "UTF-16 text in Chinese, Japanese and Korean", dc.utf16(c, "le", ("cjk",))),
+        ("code", "text", "source code and markup", dc.interleave(dc.sourcecode(c), dc.markup(c))),
+        ("csv", "text", "comma-separated tables", dc.tables(c)),
+        ("binary", "binary", "executables and binary files", dc.interleave(dc.executables(c), dc.binaries(c))),
     ]
 
 
@@ -47,14 +70,20 @@ def capitals(files):
             yield data.upper()
 
 
-def learn(files):
+def learn(c, files):
+    """The tables learnt from files, and the packages of the files taken, with their counts."""
     uni = collections.Counter()
     pairs = collections.Counter()
+    taken = collections.Counter()
     total = 0
+    seen = len(c.taken)
     for data in files:
+        # What the corpus read to make this item; a capitalised copy reads nothing.
+        sources, seen = c.taken[seen:], len(c.taken)
         data = data[:min(PER_FILE, LIMIT - total)]
         if len(data) < 2:
             continue
+        taken.update(sources)
         uni.update(data)
         # Each byte pair as one 16-bit number (first byte low), at even and at odd offsets.
         for start in (0, 1):
@@ -75,37 +104,101 @@ def learn(files):
         row = first[a] + PRIOR
         for b in range(256):
             cond.append(math.log2((pairs[a | (b << 8)] + PRIOR * pu[b]) / row))
-    return total, [math.log2(p) for p in pu], cond
+    return total, [math.log2(p) for p in pu], cond, taken
+
+
+def record(name, kind, unigram, bigram):
+    """One model as the blob stores it: unigram in units of 1e-5 bit, bigram as its bytes."""
+    assert len(name) < NAME_BYTES and len(unigram) == 256 and len(bigram) == 65536
+    flags = 0
+    for word in kind.split():
+        flags |= FLAGS[word]
+    return (name.encode("ascii").ljust(NAME_BYTES, b"\0") + struct.pack(">I", flags)
+            + struct.pack(">256i", *unigram) + bytes(bigram))
+
+
+def quantised(uni, cond):
+    """The learnt log-probabilities as the blob's integers."""
+    # As five decimals first: the tables have always been written to that precision.
+    return ([round(float(f"{u:.5f}") * UNIGRAM_SCALE) for u in uni],
+            [min(255, round(-v * 8)) for v in cond])
+
+
+def blob(records):
+    return MAGIC + struct.pack(">II", VERSION, len(records)) + b"".join(records)
+
+
+def manifest(models, records, packages):
+    """The manifest's lines: the blob's hash, each model, each package learnt from."""
+    data = blob(records)
+    lines = ["# The byte models of the key recovery, in cipher/models.bin; written with it",
+             "# by scripts/makemodels.py (make models): do not edit. The build checks the",
+             "# blob against the hash on the blob line. Models: name, kind, bytes learnt,",
+             "# SHA-256 of the model's record in the blob. Packages: name, version, files",
+             "# taken (for the tables of packages, a package's status record is one file).",
+             f"blob {hashlib.sha256(data).hexdigest()} {len(data)} format {VERSION}"]
+    for (name, kind, what, total), rec in zip(models, records):
+        lines.append(f"model {name} {kind.replace(' ', ',')} {total} {hashlib.sha256(rec).hexdigest()}  # {what}")
+    for package, (version, count) in sorted(packages.items()):
+        lines.append(f"package {package} {version} {count}")
+    return "\n".join(lines) + "\n"
+
+
+def installed():
+    """The version of each installed package, by name."""
+    out = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Version}\n"], check=True,
+                         capture_output=True, text=True).stdout
+    versions = {}
+    for line in out.splitlines():
+        name, _, version = line.partition(" ")
+        versions.setdefault(name, version)
+    return versions
+
+
+def packagesof(path):
+    """The packages a manifest names, with their versions."""
+    found = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                words = line.split()
+                if len(words) == 4 and words[0] == "package":
+                    found[words[1]] = words[2]
+    except FileNotFoundError:
+        pass
+    return found
 
 
 def main():
+    args = sys.argv[1:]
+    force = "--force" in args
+    args = [a for a in args if a != "--force"]
+    folder = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cipher")
     c = dc.corpus(training=True)
-    out = sys.stdout
-    out.write("// Made by scripts/makemodels.py from the files a Debian machine has; do not edit.\n")
-    out.write("// Byte log-probabilities (base 2), and the log-probabilities of each byte\n")
-    out.write("// given the one before, in eighths of a bit below zero:\n")
-    out.write("// log2 p(b | a) = -q[a * 256 + b] / 8.\n")
-    out.write('#include "cipher/models.h"\n\nnamespace {\n\n')
-    names = []
-    for name, what, files in kinds(c):
-        total, uni, cond = learn(files)
-        sys.stderr.write(f"{name}: learnt from {total} bytes\n")
-        out.write(f"// {name}, {what}: learnt from {total} bytes.\n")
-        out.write(f"constexpr float f{name}unigram[256] = {{\n")
-        for i in range(0, 256, 8):
-            out.write("    " + ", ".join(f"{u:.5f}F" for u in uni[i:i + 8]) + ",\n")
-        out.write("};\n")
-        out.write(f"constexpr unsigned char c{name}bigram[65536] = {{\n")
-        q = [min(255, round(-v * 8)) for v in cond]
-        for i in range(0, 65536, 32):
-            out.write("    " + ",".join(str(v) for v in q[i:i + 32]) + ",\n")
-        out.write("};\n\n")
-        names.append(name)
-    out.write("}  // namespace\n\n")
-    out.write("const bytemodel sModels[iModels] = {\n")
-    for name in names:
-        out.write(f'    {{"{name}", f{name}unigram, c{name}bigram}},\n')
-    out.write("};\n")
+    models, records = [], []
+    files = collections.Counter()
+    for name, kind, what, source in kinds(c):
+        total, uni, cond, taken = learn(c, source)
+        sys.stderr.write(f"{name}: learnt from {total} bytes of {sum(taken.values())} files\n")
+        files.update(taken)
+        models.append((name, kind, what, total))
+        records.append(record(name, kind, *quantised(uni, cond)))
+    versions = installed()
+    packages = {p: (versions.get(p, "unknown"), n) for p, n in files.items()}
+    old = packagesof(os.path.join(folder, "models.txt"))
+    new = {p: v for p, (v, _) in packages.items()}
+    if old != new and not force:
+        changed = sorted(set(old.items()) ^ set(new.items()))
+        sys.stderr.write(f"makemodels: this machine's packages differ from {os.path.join(folder, 'models.txt')} "
+                         f"in {len(changed)} name-version pairs (first: {' '.join(map('='.join, changed[:4]))}); "
+                         "nothing written (FORCE=1 to retrain all the same)\n")
+        sys.exit(1)
+    for name, data in (("models.bin", blob(records)), ("models.txt", manifest(models, records, packages).encode())):
+        path = os.path.join(folder, name)
+        with open(path + ".new", "wb") as f:
+            f.write(data)
+        os.replace(path + ".new", path)
+    sys.stderr.write(f"wrote {folder}/models.bin and models.txt ({len(packages)} packages)\n")
 
 
 if __name__ == "__main__":
