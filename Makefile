@@ -111,19 +111,21 @@ test-tsan:
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --output-on-failure --timeout 600 -j $(JOBS)
 
-# Each fuzz target for FUZZ_TIME seconds, from a copy of the seed corpus.
+# Each fuzz target for FUZZ_TIME seconds, from a copy of the seed corpus; key
+# recovery on inputs of up to 2 KiB, which reach every stage and keep runs short.
 # A crash fails the run and prints the reproducing input.
 fuzz:
 	$(call install,$(FUZZ_PKGS))
 	cmake --preset fuzz
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target hex_fuzz blocks_fuzz pipeline_fuzz
-	@for t in hex blocks pipeline; do \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target hex_fuzz blocks_fuzz pipeline_fuzz crack_fuzz
+	@for t in hex blocks pipeline crack; do \
 	  rm -rf $(FUZZ_BUILD)/corpus-$$t $(FUZZ_BUILD)/crash-$$t; \
 	  mkdir -p $(FUZZ_BUILD)/corpus-$$t $(FUZZ_BUILD)/crash-$$t; \
 	  cp tests/fuzz/corpus/$$t/* $(FUZZ_BUILD)/corpus-$$t/; \
 	  echo "fuzzing $$t for $(FUZZ_TIME) s"; \
 	  mkdir -p $(FUZZ_BUILD)/tmp; \
 	  if ! TMPDIR=$(CURDIR)/$(FUZZ_BUILD)/tmp $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
+	      $$([ $$t = crack ] && echo -max_len=2048) \
 	      -artifact_prefix=$(FUZZ_BUILD)/crash-$$t/ $(FUZZ_BUILD)/corpus-$$t \
 	      > $(FUZZ_BUILD)/fuzz-$$t.log 2>&1; then \
 	    tail -50 $(FUZZ_BUILD)/fuzz-$$t.log; \
@@ -139,11 +141,11 @@ lint:
 	$(call install,$(LINT_PKGS))
 	cmake --preset release
 	@echo "clang-tidy: app, cipher"
-	@out=$$(clang-tidy --quiet -p $(BUILD) app/*.cc cipher/*.cc 2>&1); status=$$?; \
+	@out=$$(clang-tidy --quiet -p $(BUILD) app/*.cc cipher/*.cc cipher/crack/*.cc 2>&1); status=$$?; \
 	printf '%s\n' "$$out" | grep -v -e '^[0-9]* warnings\? generated\.$$' -e '^$$' || true; exit $$status
-	@! grep -n '#include "app/' cipher/*.h cipher/*.cc || { echo "cipher/ must not include app/"; exit 1; }
+	@! grep -rn '#include "app/' cipher || { echo "cipher/ must not include app/"; exit 1; }
 	@echo "clang-format: app, cipher"
-	@clang-format --dry-run -Werror app/*.cc app/*.h cipher/*.h cipher/*.cc
+	@clang-format --dry-run -Werror app/*.cc app/*.h cipher/*.h cipher/*.cc cipher/crack/*
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
 	  --quiet -I . app cipher
 	cmake --build $(BUILD) --target manpage

@@ -1,12 +1,12 @@
 #include "app/crew.h"
 
-#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
+
+#include "cipher/threads.h"
 
 crewstate::crewstate() : stopFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (stopFd_.get() < 0) {
@@ -67,29 +67,18 @@ void handoff::wake() {
 }
 
 void crew::start(std::function<void()> fn) {
-  // The thread inherits the mask it starts with: all signals blocked.
-  sigset_t all;
-  sigset_t old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &old);
-  try {
-    threads_.emplace_back([this, fn = std::move(fn)] {
-      try {
-        fn();
-      } catch (const stopped&) {
-        // Another stage stopped the run; its error is the one reported.
-      } catch (...) {
-        state_.fail(std::current_exception());
-        for (handoff* hop : hops_) {
-          hop->wake();
-        }
+  threads_.push_back(quietthread([this, fn = std::move(fn)] {
+    try {
+      fn();
+    } catch (const stopped&) {
+      // Another stage stopped the run; its error is the one reported.
+    } catch (...) {
+      state_.fail(std::current_exception());
+      for (handoff* hop : hops_) {
+        hop->wake();
       }
-    });
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+  }));
 }
 
 void crew::finish() noexcept {
@@ -106,12 +95,3 @@ void crew::finish() noexcept {
 }
 
 crew::~crew() { finish(); }
-
-unsigned processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) {
-    return 1;
-  }
-  return static_cast<unsigned>(CPU_COUNT(&set));
-}

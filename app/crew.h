@@ -72,6 +72,3 @@ class crew {
   std::vector<handoff*> hops_;
   std::vector<std::jthread> threads_;
 };
-
-// Returns how many processors this process may run on.
-unsigned processors();

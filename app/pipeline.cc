@@ -21,6 +21,7 @@
 #include "app/source.h"
 #include "cipher/cipher.h"
 #include "cipher/hex.h"
+#include "cipher/threads.h"
 
 namespace {
 

@@ -1,0 +1,168 @@
+// The stages of key recovery, as cipher/crack.h's functions run them: the
+// views of the ciphertext, the Walsh-Hadamard scoring of single bytes, the
+// models' scores, the key lengths, the fits and their refinement, the
+// evidence against rivals, and the crib's placements. For the stages and
+// their tests only; cipher/crack.h is the contract for everyone else.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cipher/crack.h"
+#include "cipher/models.h"
+
+namespace crack {
+
+// What a key byte costs to state, in bits: a longer key must explain the
+// message that much better.
+constexpr double dKeyByte = 8;
+
+constexpr double dNone = -std::numeric_limits<double>::infinity();
+
+using table = std::array<float, 256>;
+
+// A run of ciphertext as the analysis reads it.
+struct piece {
+  uint64_t iOffset = 0;
+  const unsigned char* p = nullptr;
+  size_t n = 0;
+};
+using text = std::vector<piece>;
+
+// What the analysis works on.
+struct work {
+  text all;      // every sample
+  text scored;   // the working text keys are fitted and scored on
+  size_t n = 0;  // bytes of all samples
+};
+
+// A decipherment, piece by piece.
+struct plain {
+  std::vector<unsigned char> sBytes;
+  std::vector<size_t> sEnds;  // where each piece ends
+};
+
+// Log-likelihood (bits) of each key byte at each key position under each
+// model, the bytes taken one by one: u[j][m][k].
+using columnfit = std::vector<std::array<table, iModels>>;
+
+// The ciphertext byte pairs that end at each key position (the first byte
+// one position before), as distinct pairs a * 256 + b with their counts.
+using pairlist = std::vector<std::pair<uint16_t, uint32_t>>;
+
+// A key for one length, as fitted.
+struct fit {
+  std::string sKey;
+  size_t iModel = 0;
+  double dScore = dNone;  // log-likelihood (bits) of the working text deciphered with it
+  size_t iFree = 0;       // key bytes not fixed by a crib, each costing dKeyByte
+  std::vector<bool> bHeld;
+  bool bRefined = false;
+
+  double cost() const { return dScore - dKeyByte * static_cast<double>(iFree); }
+};
+
+// The views of the ciphertext (text.cc).
+// Returns the number of bytes of t.
+size_t bytesof(const text& t);
+// Returns at most iLimit bytes of the samples, shared out among them from their starts.
+text spread(const std::vector<sample>& sSamples, size_t iLimit);
+// Returns the first n bytes of t.
+text head(const text& t, size_t n);
+// Returns the samples as the analysis works on them.
+work workon(const std::vector<sample>& sSamples);
+// Returns t deciphered with sKey, each byte at its key position.
+plain decipher(const text& t, const std::string& sKey);
+
+// The Walsh-Hadamard scoring of single bytes (walsh.cc).
+// Transforms a in place: XOR-correlations become products.
+void fwht(table& a);
+// Returns c[k] = sum over b of a[b] * b[b ^ k], from the transforms of a and b.
+table xorcorrelation(const table& wa, const table& wb);
+// Returns the transforms of the models' byte log-probabilities, made once.
+const std::array<table, iModels>& unigramtransforms();
+// Returns the index of a's greatest entry, the first on a tie.
+size_t argmax(const table& a);
+// Returns the transformed byte histograms of each key position of a key of length iLength.
+std::vector<table> columns(const text& t, size_t iLength);
+// Returns each key byte's log-likelihood at each position under each model, from columns().
+columnfit unigramfit(const std::vector<table>& wh);
+
+// The models' scores and the refinement of keys against them (score.cc).
+// Returns the log-likelihood (bits) of p XOR c under m: each byte given the one before.
+double score(const bytemodel& m, const plain& p, unsigned c = 0);
+// Returns the model p XOR c fits best, and its log-likelihood under it.
+std::pair<size_t, double> bestmodel(const plain& p, unsigned c = 0);
+// Returns the byte pairs of t ending at each key position of a key of length iLength.
+std::vector<pairlist> pairsof(const text& t, size_t iLength);
+// Returns, for each of the 256 bytes at key position j, the log-likelihood (bits) of the pairs around it.
+table aroundcolumn(const bytemodel& m, const std::vector<pairlist>& pairs, const std::string& sKey, size_t j);
+// Re-chooses each key byte not held among all 256, its neighbours held, until none changes.
+void refine(const bytemodel& m, const std::vector<pairlist>& pairs, std::string& sKey, const std::vector<bool>& bHeld);
+// Returns the sum over every key byte not held and its 255 other values of 2^-(how much worse it fits).
+double columnrivals(const bytemodel& m, const std::vector<pairlist>& pairs, const std::string& sKey,
+                    const std::vector<bool>& bHeld);
+
+// The key lengths (lengths.cc).
+// Returns the lengths worth fitting up to iMax: all when few, else those whose coincidences stand out.
+std::vector<size_t> candidatelengths(const std::vector<sample>& sSamples, size_t iMax);
+// Returns how well a key of length L may fit, cheaply: each byte its best alone, the bytes paid for.
+double quickscore(const work& w, size_t L);
+// Returns the lengths to fit in full: the best four by quickscore, the gcd of the best two, and 1.
+std::vector<size_t> keptlengths(const work& w, const std::vector<sample>& sSamples, size_t iMax);
+
+// The fits (fit.cc).
+// Returns, for each model, the best of the candidate keys of length L under it.
+std::array<fit, iModels> fitsbymodel(const work& w, size_t L);
+// Returns the best of the candidate keys of length L, with the model it fits best.
+fit fitlength(const work& w, size_t L);
+// Returns the working text's first bytes that key bytes of a key of length L are refined on.
+text refinetext(const work& w, size_t L);
+// Improves f byte by byte against its neighbours, then chooses its model again; once.
+void refinefit(const work& w, fit& f);
+
+// The fits of one ciphertext, by key length; an empty key where none was made.
+class lengthfits {
+ public:
+  lengthfits(const work& w, size_t iMax) : w_(w), sFits_(iMax + 1) {}
+  // Makes the fits at each of the lengths sLengths.
+  void fitall(const std::vector<size_t>& sLengths);
+  // Returns the fit at length L, made on first use.
+  fit& at(size_t L);
+  // Returns the length whose fit pays best, its key's cost counted.
+  size_t leader() const;
+  // Returns the lengths fitted so far, best first.
+  std::vector<size_t> ranked() const;
+
+ private:
+  const work& w_;
+  std::vector<fit> sFits_;
+};
+
+// Refines the leader's closest rivals for structure that repeats: its divisors, and twice its length.
+void refinerelatives(const work& w, lengthfits& fits, size_t iLead, size_t iMax);
+// Refines every model's own best key at the winner's length; each is a rival, the best the winner.
+void contestmodels(const work& w, fit& winner, std::vector<fit>& sOthers);
+
+// The evidence (evidence.cc).
+// Returns whether p deciphers nothing: a constant or near-constant run.
+bool nearconstant(const plain& p);
+// Returns whether f is a long key read as binary data from few bytes (n) a key byte.
+bool thinbinary(const fit& f, size_t n);
+// Returns 2^-margin summed over p XOR each constant byte, each under the model it fits best.
+double constantrivals(const plain& p, double dBest);
+// Returns f as a recovery, with the evidence for it against sOthers, its bytes' and its constants' rivals.
+recovery decide(const work& w, const fit& f, const std::vector<fit>& sOthers);
+// Returns whether f, nearly g's shorter key repeated, owes its lead to plaintext structure at its length.
+bool absorbsstructure(const work& w, const fit& f, const fit& g);
+
+// The crib (crib.cc).
+// Returns the likeliest key with sCrib somewhere in the plaintext, weighed against the crib's other placements.
+recovery analysecrib(const work& w, const std::vector<sample>& sSamples, const std::string& sCrib);
+
+}  // namespace crack
