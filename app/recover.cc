@@ -68,7 +68,8 @@ std::string recoverkey(source& src, bool bHex, const std::string& sCrib) {
 }
 
 std::string announcement(const std::string& sKey) {
-  std::string sLine = "Recovered key (" + std::to_string(sKey.size()) + " bytes): " + hexify(sKey, false);
+  std::string sLine = "Recovered key (" + std::to_string(sKey.size()) + (sKey.size() == 1 ? " byte): " : " bytes): ") +
+                      hexify(sKey, false);
   const bool bPrintable = std::all_of(sKey.begin(), sKey.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
   if (bPrintable) {
     sLine += " (\"";
