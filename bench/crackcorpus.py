@@ -113,6 +113,7 @@ def main():
     keep(out, "latin", dc.catalogues(c, "latin"))
     keep(out, "cyrillic", dc.catalogues(c, "cyrillic"))
     keep(out, "cjk", dc.catalogues(c, "cjk"))
+    keep(out, "otherscripts", dc.interleave(*(dc.catalogues(c, "other", [lang]) for lang in dc.LANGUAGES["other"])))
     keep(out, "utf16le", dc.utf16(c, "le"))
     keep(out, "source", dc.sourcecode(c))
     keep(out, "markup", dc.markup(c))

@@ -31,6 +31,11 @@ LANGUAGES = {
               "nb", "ca", "hr", "sk", "sl", "et", "lt", "lv", "eu", "gl", "id", "ms"],
     "cyrillic": ["ru", "uk", "bg", "be", "sr", "mk", "kk", "el"],
     "cjk": ["ja", "zh_CN", "zh_TW", "ko"],
+    # Scripts no model covers: Arabic, Hebrew, Thai, the scripts of India,
+    # Georgian, Armenian, Khmer, Sinhala, Ethiopic. Persian, Urdu, Sorani,
+    # Marathi and Nepali are kept for an independent check and never read.
+    "other": ["ar", "he", "th", "hi", "bn", "pa", "gu", "or", "ta", "te", "kn", "ml", "si", "ka", "hy", "km", "am",
+              "ug"],
 }
 
 IMAGE_ENDINGS = (".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".svg", ".svgz", ".xpm", ".tif", ".tiff", ".webp")
@@ -134,9 +139,10 @@ def mostrings(data):
         yield data[offset: offset + length]
 
 
-def catalogues(c, script):
-    """Translated messages in the languages of one script, one catalogue at a time."""
-    for lang in LANGUAGES[script]:
+def catalogues(c, script, languages=None):
+    """Translated messages in the languages of one script (or those of them
+    named), one catalogue at a time."""
+    for lang in languages or LANGUAGES[script]:
         folder = f"/usr/share/locale/{lang}/LC_MESSAGES"
         if not os.path.isdir(folder):
             continue

@@ -36,13 +36,19 @@ PRIOR = 4.0         # weight of the byte's own frequency in each pair's smoothin
 #   each model, in order:
 #     name     24 bytes of ASCII, padded with zero bytes (at least one)
 #     flags    u32: what kind of data it models (FLAGS)
+#     bounds   4 x u32: the most a reading of this kind costs under the model,
+#              in units of 1e-5 bit a byte, for readings of 256 B, 1, 4 and 16 KiB
 #     unigram  256 x s32: log2 p(b) of each byte b, in units of 1e-5 bit
 #     bigram   65536 x u8: -log2 p(b | a) in eighths of a bit, at a * 256 + b
 MAGIC = b"RKXORMDL"
-VERSION = 1
+VERSION = 2
 NAME_BYTES = 24
 UNIGRAM_SCALE = 100000
 FLAGS = {"text": 1, "utf16": 2, "binary": 4}
+BOUND_SIZES = (256, 1 << 10, 4 << 10, 16 << 10)
+HELD_BACK = 7        # every seventh item is held back from learning, to measure the spread on (odd, so
+                     # that sources interleaved two by two give it their share each)
+WINDOWS = 200        # windows of each size the spread is measured on
 
 
 def kinds(c):
@@ -71,19 +77,24 @@ def capitals(files):
 
 
 def learn(c, files):
-    """The tables learnt from files, and the packages of the files taken, with their counts."""
+    """The tables learnt from files, the items held back from them, and the
+    packages of the files taken, with their counts."""
     uni = collections.Counter()
     pairs = collections.Counter()
     taken = collections.Counter()
+    held = []
     total = 0
     seen = len(c.taken)
-    for data in files:
+    for i, data in enumerate(files):
         # What the corpus read to make this item; a capitalised copy reads nothing.
         sources, seen = c.taken[seen:], len(c.taken)
+        taken.update(sources)
+        if i % HELD_BACK == HELD_BACK - 1:
+            held.append(data[:PER_FILE])
+            continue
         data = data[:min(PER_FILE, LIMIT - total)]
         if len(data) < 2:
             continue
-        taken.update(sources)
         uni.update(data)
         # Each byte pair as one 16-bit number (first byte low), at even and at odd offsets.
         for start in (0, 1):
@@ -104,17 +115,44 @@ def learn(c, files):
         row = first[a] + PRIOR
         for b in range(256):
             cond.append(math.log2((pairs[a | (b << 8)] + PRIOR * pu[b]) / row))
-    return total, [math.log2(p) for p in pu], cond, taken
+    return total, [math.log2(p) for p in pu], cond, taken, held
 
 
-def record(name, kind, unigram, bigram):
+def bounds(held, unigram, bigram):
+    """For each of BOUND_SIZES, the most a window of that size of the held-back
+    items costs under the quantised tables (bits a byte, as the analysis
+    scores them), with a margin for data of other packages."""
+    stream = b"".join(held)
+    longest = BOUND_SIZES[-1]
+    if len(stream) < 2 * longest:
+        raise SystemExit(f"makemodels: {len(stream)} bytes held back, too few to measure a spread on")
+    costs = [[] for _ in BOUND_SIZES]
+    for w in range(WINDOWS):
+        at = (len(stream) - longest) * w // (WINDOWS - 1)
+        window = stream[at:at + longest]
+        eighths = 0
+        done = 0
+        for k, size in enumerate(BOUND_SIZES):
+            for i in range(max(done, 1), size):
+                eighths += bigram[window[i - 1] * 256 + window[i]]
+            done = size
+            cost = (eighths / 8 - unigram[window[0]] / UNIGRAM_SCALE) / size
+            costs[k].append(cost)
+    # A tenth more than all but the worst hundredth of the windows (binary
+    # files hold compressed parts, which no model reads): a reading of the
+    # kind modelled stays below it, another script's text mapped onto this
+    # one's costs twice what this one's does.
+    return [round(1.1 * sorted(c)[len(c) * 99 // 100 - 1] * UNIGRAM_SCALE) for c in costs]
+
+
+def record(name, kind, fit, unigram, bigram):
     """One model as the blob stores it: unigram in units of 1e-5 bit, bigram as its bytes."""
-    assert len(name) < NAME_BYTES and len(unigram) == 256 and len(bigram) == 65536
+    assert len(name) < NAME_BYTES and len(fit) == len(BOUND_SIZES) and len(unigram) == 256 and len(bigram) == 65536
     flags = 0
     for word in kind.split():
         flags |= FLAGS[word]
     return (name.encode("ascii").ljust(NAME_BYTES, b"\0") + struct.pack(">I", flags)
-            + struct.pack(">256i", *unigram) + bytes(bigram))
+            + struct.pack(">4I", *fit) + struct.pack(">256i", *unigram) + bytes(bigram))
 
 
 def quantised(uni, cond):
@@ -134,11 +172,13 @@ def manifest(models, records, packages):
     lines = ["# The byte models of the key recovery, in cipher/models.bin; written with it",
              "# by scripts/makemodels.py (make models): do not edit. The build checks the",
              "# blob against the hash on the blob line. Models: name, kind, bytes learnt,",
-             "# SHA-256 of the model's record in the blob. Packages: name, version, files",
+             "# SHA-256 of the model's record in the blob; then the most a reading of the",
+             "# kind costs, bits a byte, by its size. Packages: name, version, files",
              "# taken (for the tables of packages, a package's status record is one file).",
              f"blob {hashlib.sha256(data).hexdigest()} {len(data)} format {VERSION}"]
-    for (name, kind, what, total), rec in zip(models, records):
+    for (name, kind, what, total, fit), rec in zip(models, records):
         lines.append(f"model {name} {kind.replace(' ', ',')} {total} {hashlib.sha256(rec).hexdigest()}  # {what}")
+        lines.append(f"bounds {name} " + " ".join(f"{size}:{b / UNIGRAM_SCALE:.3f}" for size, b in zip(BOUND_SIZES, fit)))
     for package, (version, count) in sorted(packages.items()):
         lines.append(f"package {package} {version} {count}")
     return "\n".join(lines) + "\n"
@@ -178,11 +218,14 @@ def main():
     models, records = [], []
     files = collections.Counter()
     for name, kind, what, source in kinds(c):
-        total, uni, cond, taken = learn(c, source)
-        sys.stderr.write(f"{name}: learnt from {total} bytes of {sum(taken.values())} files\n")
+        total, uni, cond, taken, held = learn(c, source)
+        unigram, bigram = quantised(uni, cond)
+        fit = bounds(held, unigram, bigram)
+        sys.stderr.write(f"{name}: learnt from {total} bytes of {sum(taken.values())} files; a reading costs "
+                         f"at most {', '.join(f'{b / UNIGRAM_SCALE:.2f}' for b in fit)} bits a byte\n")
         files.update(taken)
-        models.append((name, kind, what, total))
-        records.append(record(name, kind, *quantised(uni, cond)))
+        models.append((name, kind, what, total, fit))
+        records.append(record(name, kind, fit, unigram, bigram))
     versions = installed()
     packages = {p: (versions.get(p, "unknown"), n) for p, n in files.items()}
     old = packagesof(os.path.join(folder, "models.txt"))

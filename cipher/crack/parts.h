@@ -156,6 +156,8 @@ bool nearconstant(const plain& p);
 bool thinbinary(const fit& f, size_t n);
 // Returns 2^-margin summed over p XOR each constant byte, each under the model it fits best.
 double constantrivals(const plain& p, double dBest);
+// Returns the most a reading of n bytes may cost under m, in bits a byte.
+double costbound(const bytemodel& m, size_t n);
 // Returns f as a recovery, with the evidence for it against sOthers, its bytes' and its constants' rivals.
 recovery decide(const work& w, const fit& f, const std::vector<fit>& sOthers);
 // Returns whether f, nearly g's shorter key repeated, owes its lead to plaintext structure at its length.
