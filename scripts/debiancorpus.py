@@ -6,10 +6,13 @@ file (nor any other file of its package) is both learnt from and tested on.
 Only the folders named in ROOTS are read. The data kept for an independent
 check of the key recovery lies outside them and is never read.
 """
+import base64
 import glob
 import gzip
 import hashlib
 import os
+import random
+import string
 import struct
 
 # Where files are gathered from; nothing else is read.
@@ -31,11 +34,14 @@ LANGUAGES = {
               "nb", "ca", "hr", "sk", "sl", "et", "lt", "lv", "eu", "gl", "id", "ms"],
     "cyrillic": ["ru", "uk", "bg", "be", "sr", "mk", "kk", "el"],
     "cjk": ["ja", "zh_CN", "zh_TW", "ko"],
-    # Scripts no model covers: Arabic, Hebrew, Thai, the scripts of India,
-    # Georgian, Armenian, Khmer, Sinhala, Ethiopic. Persian, Urdu, Sorani,
-    # Marathi and Nepali are kept for an independent check and never read.
-    "other": ["ar", "he", "th", "hi", "bn", "pa", "gu", "or", "ta", "te", "kn", "ml", "si", "ka", "hy", "km", "am",
-              "ug"],
+    "arabic": ["ar", "ug"],
+    "hebrew": ["he"],
+    "indic": ["hi", "bn", "pa", "gu", "or", "ta", "te", "kn", "ml", "si"],
+    "thai": ["th", "km"],
+    "caucasian": ["ka", "hy"],
+    # Ethiopic, too little of it for a model. Persian, Urdu, Sorani, Marathi
+    # and Nepali are kept for an independent check and never read.
+    "other": ["am"],
 }
 
 IMAGE_ENDINGS = (".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".svg", ".svgz", ".xpm", ".tif", ".tiff", ".webp")
@@ -157,6 +163,52 @@ def catalogues(c, script, languages=None):
             if istext(data):
                 c.took(path)
                 yield data
+
+
+# Text in one alphabet, made here from random bytes: what base64 (MIME,
+# PEM, URL-safe, JWT), base32 and hex encoders write, and text of printable
+# ASCII, of letters and digits, and of digits, in lines.
+ENCODINGS = ("base64", "base32", "hex", "printable", "alnum", "digits")
+
+
+def encoded(c, form, count=400):
+    """Texts of one of ENCODINGS, different for the training and testing shares."""
+    rng = random.Random(f"{form} {c.training}")
+    for i in range(count):
+        raw = rng.randbytes(rng.randrange(256, 24 << 10))
+        if form == "base64":
+            style = i % 5
+            if style == 0:  # MIME: lines of 76
+                text = base64.encodebytes(raw)
+            elif style == 1:  # PEM: lines of 64 between armour lines
+                body = base64.b64encode(raw)
+                text = (b"-----BEGIN CERTIFICATE-----\n" + b"\n".join(body[k:k + 64] for k in range(0, len(body), 64))
+                        + b"\n-----END CERTIFICATE-----\n")
+            elif style == 2:  # one line
+                text = base64.b64encode(raw) + b"\n"
+            elif style == 3:  # URL-safe, unpadded
+                text = base64.urlsafe_b64encode(raw).rstrip(b"=")
+            else:  # JWTs, one a line
+                lines = []
+                for k in range(0, len(raw), 300):
+                    part = raw[k:k + 300]
+                    lines.append(b".".join(base64.urlsafe_b64encode(part[j:j + 100]).rstrip(b"=")
+                                           for j in range(0, len(part), 100)))
+                text = b"\n".join(lines) + b"\n"
+        elif form == "base32":
+            body = base64.b32encode(raw)
+            text = b"\n".join(body[k:k + 64] for k in range(0, len(body), 64)) + b"\n"
+        elif form == "hex":
+            body = raw.hex().encode()
+            if i % 3 == 1:
+                body = body.upper()
+            text = body if i % 3 == 2 else b"\n".join(body[k:k + 60] for k in range(0, len(body), 60)) + b"\n"
+        else:
+            alphabet = {"printable": bytes(range(32, 127)), "alnum": string.ascii_letters.encode() + string.digits.encode(),
+                        "digits": string.digits.encode()}[form]
+            body = bytes(alphabet[b % len(alphabet)] for b in raw)
+            text = b"\n".join(body[k:k + 72] for k in range(0, len(body), 72)) + b"\n"
+        yield text
 
 
 def interleave(*sources):

@@ -44,10 +44,10 @@ MAGIC = b"RKXORMDL"
 VERSION = 2
 NAME_BYTES = 24
 UNIGRAM_SCALE = 100000
-FLAGS = {"text": 1, "utf16": 2, "binary": 4}
+FLAGS = {"text": 1, "utf16": 2, "binary": 4, "alphabet": 8}
 BOUND_SIZES = (256, 1 << 10, 4 << 10, 16 << 10)
-HELD_BACK = 7        # every seventh item is held back from learning, to measure the spread on (odd, so
-                     # that sources interleaved two by two give it their share each)
+HELD_BACK = 7        # a seventh of what each model reads is held back, to measure the spread on,
+CHUNK = 64 << 10     # in chunks of this much
 WINDOWS = 200        # windows of each size the spread is measured on
 
 
@@ -57,6 +57,11 @@ def kinds(c):
         ("latin", "text", "Latin-script languages in UTF-8", dc.catalogues(c, "latin")),
         ("cyrillic", "text", "Cyrillic and Greek in UTF-8", dc.catalogues(c, "cyrillic")),
         ("cjk", "text", "Chinese, Japanese and Korean in UTF-8", dc.catalogues(c, "cjk")),
+        ("arabic", "text", "Arabic script in UTF-8", dc.catalogues(c, "arabic")),
+        ("hebrew", "text", "Hebrew in UTF-8", dc.catalogues(c, "hebrew")),
+        ("indic", "text", "the scripts of India and Sinhala in UTF-8", interleavedlanguages(c, "indic")),
+        ("thai", "text", "Thai and Khmer in UTF-8", interleavedlanguages(c, "thai")),
+        ("caucasian", "text", "Georgian and Armenian in UTF-8", interleavedlanguages(c, "caucasian")),
         # A byte-pair model reads UTF-16 of either byte order alike (one is the
         # other a byte along), so the models split by script instead.
         ("utf16latin", "text utf16", "UTF-16 text in Latin script", dc.utf16(c, "le", ("english", "latin"))),
@@ -65,7 +70,13 @@ def kinds(c):
         ("code", "text", "source code and markup", dc.interleave(dc.sourcecode(c), dc.markup(c))),
         ("csv", "text", "comma-separated tables", dc.tables(c)),
         ("binary", "binary", "executables and binary files", dc.interleave(dc.executables(c), dc.binaries(c))),
-    ]
+    ] + [(form, "text alphabet", f"text of one alphabet, {form}, made from random bytes", dc.encoded(c, form))
+         for form in dc.ENCODINGS]
+
+
+def interleavedlanguages(c, script):
+    """The catalogues of each language of the script in turn, so that each has its share."""
+    return dc.interleave(*(dc.catalogues(c, script, [lang]) for lang in dc.LANGUAGES[script]))
 
 
 def capitals(files):
@@ -85,14 +96,22 @@ def learn(c, files):
     held = []
     total = 0
     seen = len(c.taken)
-    for i, data in enumerate(files):
+    heldbytes = 0
+    for item in files:
         # What the corpus read to make this item; a capitalised copy reads nothing.
         sources, seen = c.taken[seen:], len(c.taken)
         taken.update(sources)
-        if i % HELD_BACK == HELD_BACK - 1:
-            held.append(data[:PER_FILE])
-            continue
-        data = data[:min(PER_FILE, LIMIT - total)]
+        item = item[:PER_FILE]
+        # In chunks, each held back while less than a seventh is.
+        chunks = [item[k:k + CHUNK] for k in range(0, len(item), CHUNK)]
+        data = b""
+        for chunk in chunks:
+            if heldbytes * (HELD_BACK - 1) < total + len(data):
+                held.append(chunk)
+                heldbytes += len(chunk)
+            else:
+                data += chunk
+        data = data[:LIMIT - total]
         if len(data) < 2:
             continue
         uni.update(data)
@@ -124,7 +143,7 @@ def bounds(held, unigram, bigram):
     scores them), with a margin for data of other packages."""
     stream = b"".join(held)
     longest = BOUND_SIZES[-1]
-    if len(stream) < 2 * longest:
+    if len(stream) < longest + WINDOWS:
         raise SystemExit(f"makemodels: {len(stream)} bytes held back, too few to measure a spread on")
     costs = [[] for _ in BOUND_SIZES]
     for w in range(WINDOWS):

@@ -96,6 +96,8 @@ columnfit unigramfit(const std::vector<table>& wh);
 // The models' scores and the refinement of keys against them (score.cc).
 // Returns the log-likelihood (bits) of p XOR c under m: each byte given the one before.
 double score(const bytemodel& m, const plain& p, unsigned c = 0);
+// Returns the log-likelihood of p XOR c under each model, as score() gives it, in one pass.
+std::array<double, iModels> scoreall(const plain& p, unsigned c = 0);
 // Returns the model p XOR c fits best, and its log-likelihood under it.
 std::pair<size_t, double> bestmodel(const plain& p, unsigned c = 0);
 // Returns the byte pairs of t ending at each key position of a key of length iLength.
