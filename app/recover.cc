@@ -60,11 +60,11 @@ std::string recoverkey(source& src, bool bHex, const std::string& sCrib) {
   if (bHex) {
     decodesample(sSamples[0].sBytes, src.name());
   }
-  std::string sKey = crackkey(sSamples, sCrib);
-  if (sKey.empty()) {
-    throw std::runtime_error(src.name() + ": no repeating key found");
+  const recovery r = analyse(sSamples, sCrib);
+  if (!trusted(r)) {
+    throw std::runtime_error(src.name() + ": no repeating key found: " + refusal(r));
   }
-  return sKey;
+  return r.sKey;
 }
 
 std::string announcement(const std::string& sKey) {

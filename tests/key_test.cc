@@ -313,7 +313,9 @@ TEST_F(Cracking, NoTrustworthyKeyWritesNothing) {
   const runresult result = runrkxor({"--if", path("random"), "--of", path("old"), "--crack"});
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sOut, "");
-  EXPECT_EQ(result.sErr, "rkxor: " + path("random") + ": no repeating key found\n");
+  EXPECT_EQ(result.sErr, "rkxor: " + path("random") +
+                             ": no repeating key found: no key reads it as more than random bytes (compressed, "
+                             "encrypted or random data, or too little)\n");
   EXPECT_EQ(readfile(path("old")), "precious");
 }
 

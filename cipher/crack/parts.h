@@ -162,6 +162,10 @@ double constantrivals(const plain& p, double dBest);
 double costbound(const bytemodel& m, size_t n);
 // Returns f as a recovery, with the evidence for it against sOthers, its bytes' and its constants' rivals.
 recovery decide(const work& w, const fit& f, const std::vector<fit>& sOthers);
+// Returns, when more than an eighth of the message reads clearly better as
+// it is than deciphered with f, a reason that names the bytes f reads
+// clearly better; "" otherwise.
+std::string fitsonly(const work& w, const fit& f);
 // Returns whether f, nearly g's shorter key repeated, owes its lead to plaintext structure at its length.
 bool absorbsstructure(const work& w, const fit& f, const fit& g);
 
