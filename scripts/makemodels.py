@@ -37,7 +37,8 @@ PRIOR = 4.0         # weight of the byte's own frequency in each pair's smoothin
 #     name     24 bytes of ASCII, padded with zero bytes (at least one)
 #     flags    u32: what kind of data it models (FLAGS)
 #     bounds   4 x u32: the most a reading of this kind costs under the model,
-#              in units of 1e-5 bit a byte, for readings of 256 B, 1, 4 and 16 KiB
+#              in units of 1e-5 bit a byte, for readings of 256 B, 1, 4 and 16 KiB,
+#              its alphabet's description (for a flat model) not counted
 #     unigram  256 x s32: log2 p(b) of each byte b, in units of 1e-5 bit
 #     bigram   65536 x u8: -log2 p(b | a) in eighths of a bit, at a * 256 + b
 MAGIC = b"RKXORMDL"
@@ -49,6 +50,7 @@ BOUND_SIZES = (256, 1 << 10, 4 << 10, 16 << 10)
 HELD_BACK = 7        # a seventh of what each model reads is held back, to measure the spread on,
 CHUNK = 64 << 10     # in chunks of this much
 WINDOWS = 200        # windows of each size the spread is measured on
+MARGIN = 1.0         # bits a byte a reading may cost above the spread measured
 
 
 def kinds(c):
@@ -157,11 +159,12 @@ def bounds(held, unigram, bigram):
             done = size
             cost = (eighths / 8 - unigram[window[0]] / UNIGRAM_SCALE) / size
             costs[k].append(cost)
-    # A tenth more than all but the worst hundredth of the windows (binary
-    # files hold compressed parts, which no model reads): a reading of the
-    # kind modelled stays below it, another script's text mapped onto this
-    # one's costs twice what this one's does.
-    return [round(1.1 * sorted(c)[len(c) * 99 // 100 - 1] * UNIGRAM_SCALE) for c in costs]
+    # A bit a byte more than all but the worst hundredth of the windows
+    # (binary files hold compressed parts, which no model reads), for text
+    # of other packages than those held back: a reading of the kind modelled
+    # stays below it, another script's text mapped onto this one's costs
+    # twice what this one's does.
+    return [round((sorted(c)[len(c) * 99 // 100 - 1] + MARGIN) * UNIGRAM_SCALE) for c in costs]
 
 
 def record(name, kind, fit, unigram, bigram):
