@@ -265,9 +265,9 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
     say("No file path provided, please input message:");
   }
   if (plan.bCrack) {
-    std::string sKey = recoverkey(*ends.src, plan.bInputHex, plan.sCrib);
-    say(announcement(sKey));
-    ends.key = memorykey(std::move(sKey));
+    recovery r = recoverkey(*ends.src, plan.bInputHex, plan.sCrib);
+    say(announcement(r.sKey, r.sGuessed));
+    ends.key = memorykey(std::move(r.sKey));
   }
   runblocks(*ends.src, ends.key, *ends.out, plan.bInputHex, iBlockSize, iThreads);
 }

@@ -35,7 +35,7 @@ void decodesample(std::string& sText, const std::string& sName) {
 
 }  // namespace
 
-std::string recoverkey(source& src, bool bHex, const std::string& sCrib) {
+recovery recoverkey(source& src, bool bHex, const std::string& sCrib) {
   std::vector<sample> sSamples;
   if (src.regular() && !bHex && src.size() > iWholeFile) {
     const uint64_t iStep = (static_cast<uint64_t>(src.size()) - iPiece) / (iPieces - 1);
@@ -60,14 +60,14 @@ std::string recoverkey(source& src, bool bHex, const std::string& sCrib) {
   if (bHex) {
     decodesample(sSamples[0].sBytes, src.name());
   }
-  const recovery r = analyse(sSamples, sCrib);
+  recovery r = analyse(sSamples, sCrib);
   if (!trusted(r)) {
     throw std::runtime_error(src.name() + ": no repeating key found: " + refusal(r));
   }
-  return r.sKey;
+  return r;
 }
 
-std::string announcement(const std::string& sKey) {
+std::string announcement(const std::string& sKey, const std::vector<size_t>& sGuessed) {
   std::string sLine = "Recovered key (" + std::to_string(sKey.size()) + (sKey.size() == 1 ? " byte): " : " bytes): ") +
                       hexify(sKey, false);
   const bool bPrintable = std::all_of(sKey.begin(), sKey.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
@@ -80,6 +80,13 @@ std::string announcement(const std::string& sKey) {
       sLine += c;
     }
     sLine += "\")";
+  }
+  if (!sGuessed.empty()) {
+    sLine += sGuessed.size() == 1 ? "; byte " : "; bytes ";
+    for (size_t i = 0; i < sGuessed.size(); ++i) {
+      sLine += (i == 0 ? "" : i + 1 == sGuessed.size() ? " and " : ", ") + std::to_string(sGuessed[i] + 1);
+    }
+    sLine += " guessed (the message is constant there)";
   }
   return sLine;
 }

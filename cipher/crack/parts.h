@@ -158,6 +158,9 @@ bool nearconstant(const plain& p);
 bool thinbinary(const fit& f, size_t n);
 // Returns 2^-margin summed over p XOR each constant byte, each under the model it fits best.
 double constantrivals(const plain& p, double dBest);
+// Returns whether every byte of t at key position j of a key of length L is
+// the same, and there are at least two.
+bool constantcolumn(const text& t, size_t L, size_t j);
 // Returns the most a reading of n bytes may cost under m, in bits a byte.
 double costbound(const bytemodel& m, size_t n);
 // Returns f as a recovery, with the evidence for it against sOthers, its bytes' and its constants' rivals.
