@@ -291,8 +291,8 @@ set ytics nomirror
 set grid xtics
 set arrow from 1, graph 0 to 1, graph 1 nohead dashtype 2
 unset key
-plot "{data}" using (sqrt(0.02*$2)):1:(0.02):2:($1-0.35):($1+0.35):yticlabels(3) with boxxyerror, \\
-     "{data}" using 2:1:(sprintf("%.2f", $2)) with labels left offset 0.5,0
+plot "{data}" using (sqrt(0.02*$2)):1:(0.02):2:($1-0.35):($1+0.35):yticlabels(3) with boxxyerror notitle, \\
+     "{data}" using 2:1:(sprintf("%.2f", $2)) with labels left offset 0.5,0 notitle
 """
     subprocess.run(["gnuplot"], input=script.encode(), check=True)
 
