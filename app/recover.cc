@@ -1,5 +1,6 @@
 #include "app/recover.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,9 +34,8 @@ void decodesample(std::string& sText, const std::string& sName) {
   }
 }
 
-}  // namespace
-
-recovery recoverkey(source& src, bool bHex, const std::string& sCrib) {
+// Returns the analysis of the samples taken from src.
+recovery analysesource(source& src, bool bHex, const std::string& sCrib) {
   std::vector<sample> sSamples;
   if (src.regular() && !bHex && src.size() > iWholeFile) {
     const uint64_t iStep = (static_cast<uint64_t>(src.size()) - iPiece) / (iPieces - 1);
@@ -60,7 +60,18 @@ recovery recoverkey(source& src, bool bHex, const std::string& sCrib) {
   if (bHex) {
     decodesample(sSamples[0].sBytes, src.name());
   }
-  recovery r = analyse(sSamples, sCrib);
+  return analyse(sSamples, sCrib);
+}
+
+}  // namespace
+
+recovery recoverkey(source& src, bool bHex, const std::string& sCrib) {
+  recovery r = analysesource(src, bHex, sCrib);
+#ifdef __GLIBC__
+  // The analysis's threads freed their memory into arenas of their own; it
+  // goes back now, before the run's buffers are taken, so the two never add up.
+  malloc_trim(0);
+#endif
   if (!trusted(r)) {
     throw std::runtime_error(src.name() + ": no repeating key found: " + refusal(r));
   }
