@@ -11,6 +11,7 @@
 #include "app/files.h"
 #include "app/options.h"
 #include "app/pipeline.h"
+#include "app/recover.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ int main(int argc, char* argv[]) {
     complain(std::string("rkxor: ") + e.what());
     complain("Try 'rkxor --help' for more information.");
     return iUsageError;
+  } catch (const norecovery& e) {
+    complain(std::string("rkxor: ") + e.what());
+    for (const std::string& sLine : e.candidates()) {
+      complain("rkxor: " + sLine);
+    }
+    return iDataError;
   } catch (const std::bad_alloc&) {
     complain("rkxor: out of memory");
     return iDataError;

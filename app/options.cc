@@ -17,6 +17,7 @@
 #include "app/unchanged.h"
 #include "app/version.h"
 #include "cipher/cipher.h"
+#include "cipher/crack.h"
 #include "cipher/hex.h"
 
 namespace po = boost::program_options;
@@ -154,16 +155,45 @@ givenkey readgivenkey(const po::variables_map& vm) {
 // Returns the known plaintext given with --crib, "" when none is.
 std::string readcrib(const po::variables_map& vm, bool bCrack) {
   if (vm.count("crib") == 0) {
+    if (vm.count("cx") != 0) {
+      throw po::error("the option '--cx' needs a crib given with '--crib'");
+    }
     return "";
   }
   if (!bCrack) {
     throw po::error("the option '--crib' needs '--crack'");
   }
   std::string sCrib = vm["crib"].as<std::string>();
+  if (vm.count("cx") != 0) {
+    try {
+      sCrib = hexify(std::move(sCrib), true);
+    } catch (const std::invalid_argument& e) {
+      throw po::error(std::string("the crib given with '--crib' is not hex text: ") + e.what());
+    }
+  }
   if (sCrib.empty()) {
     throw po::error("the known plaintext given with '--crib' is empty");
   }
   return sCrib;
+}
+
+// Returns the key length given with --klen, as its decimal digits; "" when none is.
+std::string readkeylength(const po::variables_map& vm, bool bCrack) {
+  if (vm.count("klen") == 0) {
+    return "";
+  }
+  if (!bCrack) {
+    throw po::error("the option '--klen' needs '--crack'");
+  }
+  const std::string sLength = vm["klen"].as<std::string>();
+  const bool bDigits = !sLength.empty() && sLength.size() <= 5 &&
+                       std::all_of(sLength.begin(), sLength.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const unsigned long iLength = bDigits ? std::stoul(sLength) : 0;
+  if (iLength < 1 || iLength > iLongestGivenKey) {
+    throw po::error("the key length given with '--klen' is not a whole number from 1 to " +
+                    std::to_string(iLongestGivenKey) + ": '" + sLength + "'");
+  }
+  return std::to_string(iLength);
 }
 
 // Returns the words after the program's name, each "--NAME=" of an option
@@ -217,7 +247,9 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
       ("kx", "Key is in hex")
       ("version", "Print the version and exit")
       ("crack", "Recover the key from the message")
-      ("crib", po::value<std::string>(), "Known plaintext in the message, for --crack");
+      ("crib", po::value<std::string>(), "Known plaintext in the message, for --crack")
+      ("klen", po::value<std::string>(), "Key length, for --crack")
+      ("cx", "Crib is in hex");
   // clang-format on
 
   const po::parsed_options parsed =
@@ -246,6 +278,7 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
     throw po::error("the option '--crack' cannot be given with '--k' or '--kf'");
   }
   const std::string sCrib = readcrib(vm, bCrack);
+  const std::string sKeyLength = readkeylength(vm, bCrack);
   givenkey given = readgivenkey(vm);
   // When the data goes to standard output, it goes there alone.
   if (vm.count("of") != 0 && isstandardoutput(vm["of"].as<std::string>())) {
@@ -277,11 +310,12 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
   }
   // Moved, never copied: a key may be 64 MiB.
   std::vector<std::string> sParsedArgs;
-  sParsedArgs.reserve(8);
+  sParsedArgs.reserve(9);
   for (std::string* s : {&sIFile, &sInputHex, &sOFile, &sOutputHex, &sKey, &given.sKeyFile}) {
     sParsedArgs.push_back(std::move(*s));
   }
   sParsedArgs.emplace_back(bCrack ? "true" : "false");
   sParsedArgs.push_back(sCrib);
+  sParsedArgs.push_back(sKeyLength);
   return sParsedArgs;
 }

@@ -265,7 +265,7 @@ void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsign
     say("No file path provided, please input message:");
   }
   if (plan.bCrack) {
-    recovery r = recoverkey(*ends.src, plan.bInputHex, plan.sCrib);
+    recovery r = recoverkey(*ends.src, plan.bInputHex, plan.sCrib, plan.iKeyLength);
     say(announcement(r.sKey, r.sGuessed));
     ends.key = memorykey(std::move(r.sKey));
   }

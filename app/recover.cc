@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -35,7 +38,7 @@ void decodesample(std::string& sText, const std::string& sName) {
 }
 
 // Returns the analysis of the samples taken from src.
-recovery analysesource(source& src, bool bHex, const std::string& sCrib) {
+recovery analysesource(source& src, bool bHex, const std::string& sCrib, size_t iKeyLength) {
   std::vector<sample> sSamples;
   if (src.regular() && !bHex && src.size() > iWholeFile) {
     const uint64_t iStep = (static_cast<uint64_t>(src.size()) - iPiece) / (iPieces - 1);
@@ -60,27 +63,32 @@ recovery analysesource(source& src, bool bHex, const std::string& sCrib) {
   if (bHex) {
     decodesample(sSamples[0].sBytes, src.name());
   }
-  return analyse(sSamples, sCrib);
+  return analyse(sSamples, sCrib, iKeyLength);
 }
 
 }  // namespace
 
-recovery recoverkey(source& src, bool bHex, const std::string& sCrib) {
-  recovery r = analysesource(src, bHex, sCrib);
+recovery recoverkey(source& src, bool bHex, const std::string& sCrib, size_t iKeyLength) {
+  recovery r = analysesource(src, bHex, sCrib, iKeyLength);
 #ifdef __GLIBC__
   // The analysis's threads freed their memory into arenas of their own; it
   // goes back now, before the run's buffers are taken, so the two never add up.
   malloc_trim(0);
 #endif
   if (!trusted(r)) {
-    throw std::runtime_error(src.name() + ": no repeating key found: " + refusal(r));
+    throw norecovery(src.name() + ": no repeating key found: " + refusal(r), candidatelines(r));
   }
   return r;
 }
 
-std::string announcement(const std::string& sKey, const std::vector<size_t>& sGuessed) {
-  std::string sLine = "Recovered key (" + std::to_string(sKey.size()) + (sKey.size() == 1 ? " byte): " : " bytes): ") +
-                      hexify(sKey, false);
+// The key as announced and offered: its length, its hex text, and the key
+// itself in quotes when every byte is printable.
+std::string keytext(const std::string& sKey) {
+  // Appended, not "literal" + string: GCC 12 warns falsely of an overlap there.
+  std::string sLine = "(";
+  sLine += std::to_string(sKey.size());
+  sLine += sKey.size() == 1 ? " byte): " : " bytes): ";
+  sLine += hexify(sKey, false);
   const bool bPrintable = std::all_of(sKey.begin(), sKey.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
   if (bPrintable) {
     sLine += " (\"";
@@ -92,6 +100,12 @@ std::string announcement(const std::string& sKey, const std::vector<size_t>& sGu
     }
     sLine += "\")";
   }
+  return sLine;
+}
+
+std::string announcement(const std::string& sKey, const std::vector<size_t>& sGuessed) {
+  std::string sLine = "Recovered key ";
+  sLine += keytext(sKey);
   if (!sGuessed.empty()) {
     sLine += sGuessed.size() == 1 ? "; byte " : "; bytes ";
     for (size_t i = 0; i < sGuessed.size(); ++i) {
@@ -100,4 +114,20 @@ std::string announcement(const std::string& sKey, const std::vector<size_t>& sGu
     sLine += " guessed (the message is constant there)";
   }
   return sLine;
+}
+
+std::vector<std::string> candidatelines(const recovery& r) {
+  std::vector<std::string> sLines;
+  for (const candidate& c : r.sCandidates) {
+    std::string sLine = "candidate ";
+    sLine += keytext(c.sKey);
+    if (std::isfinite(c.dAhead)) {
+      // Whole bits once they are many; a tenth where a lead is slight.
+      std::ostringstream ahead;
+      ahead << std::fixed << std::setprecision(c.dAhead < 10 ? 1 : 0) << c.dAhead;
+      sLine += ", " + ahead.str() + " bits" + " ahead of the next";
+    }
+    sLines.push_back(std::move(sLine));
+  }
+  return sLines;
 }

@@ -1,11 +1,12 @@
 #include "app/runplan.h"
 
+#include <string>
 #include <utility>
 
 namespace {
 
 // The slots of the parsed-argument list, in parseargs' order.
-enum slot : size_t { iIFile, iInputHex, iOFile, iOutputHex, iKey, iKeyFile, iCrack, iCrib, iSlots };
+enum slot : size_t { iIFile, iInputHex, iOFile, iOutputHex, iKey, iKeyFile, iCrack, iCrib, iKeyLength, iSlots };
 
 }  // namespace
 
@@ -20,5 +21,6 @@ runplan readplan(std::vector<std::string> sParsedArgs) {
   plan.sKeyFile = std::move(sParsedArgs[iKeyFile]);
   plan.bCrack = sParsedArgs[iCrack] == "true";
   plan.sCrib = std::move(sParsedArgs[iCrib]);
+  plan.iKeyLength = sParsedArgs[iKeyLength].empty() ? 0 : std::stoul(sParsedArgs[iKeyLength]);
   return plan;
 }

@@ -2,6 +2,7 @@
 // typed fields.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct runplan {
   std::string sKeyFile;     // or the regular file it is read from as the message streams
   bool bCrack = false;      // the key is to be recovered from the message
   std::string sCrib;        // known plaintext, for the recovery
+  size_t iKeyLength = 0;    // the key's length, for the recovery; 0 when not known
 };
 
 // Returns the plan the parsed-argument list (see parseargs) describes: the

@@ -24,6 +24,8 @@ const std::string sListing =
     "  --version             Print the version and exit\n"
     "  --crack               Recover the key from the message\n"
     "  --crib arg            Known plaintext in the message, for --crack\n"
+    "  --klen arg            Key length, for --crack\n"
+    "  --cx                  Crib is in hex\n"
     "\n";
 const std::regex sKeyLine(sKeyLead + "([A-Za-z]{11})\n");
 
@@ -130,6 +132,8 @@ TEST(Console, HexLineTypedBackDeciphers) {
   EXPECT_EQ(second.sOut, sPrompt + sNotice + refhex("message") + "\n");
 }
 
+const std::string sNotLength = "the key length given with '--klen' is not a whole number from 1 to 65536: ";
+
 struct usagecase {
   const char* sName;
   std::vector<std::string> sArgs;
@@ -167,7 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
         usagecase{"emptycrib", {"--crack", "--crib", ""}, "the known plaintext given with '--crib' is empty"},
         usagecase{"emptykeyafterequals", {"--k="}, "the key given with '--k' is empty"},
         usagecase{"emptykeyfileafterequals", {"--kf="}, "the key file name given with '--kf' is empty"},
-        usagecase{"emptycribafterequals", {"--crack", "--crib="}, "the known plaintext given with '--crib' is empty"}),
+        usagecase{"emptycribafterequals", {"--crack", "--crib="}, "the known plaintext given with '--crib' is empty"},
+        usagecase{"klenwithoutcrack", {"--klen", "8", "--k", "k"}, "the option '--klen' needs '--crack'"},
+        usagecase{"klenzero", {"--crack", "--klen", "0"}, sNotLength + "'0'"},
+        usagecase{"klentoolong", {"--crack", "--klen", "65537"}, sNotLength + "'65537'"},
+        usagecase{"klennegative", {"--crack", "--klen=-3"}, sNotLength + "'-3'"},
+        usagecase{"klennotnumber", {"--crack", "--klen", "8x"}, sNotLength + "'8x'"},
+        usagecase{"klenempty", {"--crack", "--klen="}, sNotLength + "''"},
+        usagecase{"cxwithoutcrib", {"--crack", "--cx"}, "the option '--cx' needs a crib given with '--crib'"},
+        usagecase{"cxnothex", {"--crack", "--crib", "7f45z", "--cx"},
+                  "the crib given with '--crib' is not hex text: invalid hex text: 'z' at byte offset 4 is not a hex "
+                  "digit"},
+        usagecase{"cxodd", {"--crack", "--crib", "7f4", "--cx"},
+                  "the crib given with '--crib' is not hex text: invalid hex text: odd number of hex digits"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
 TEST(Console, ClosedStandardOutputFails) {

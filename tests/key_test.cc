@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "lines.h"
@@ -317,6 +320,102 @@ TEST_F(Cracking, NoTrustworthyKeyWritesNothing) {
                              ": no repeating key found: no key reads it as more than random bytes (compressed, "
                              "encrypted or random data, or too little)\n");
   EXPECT_EQ(readfile(path("old")), "precious");
+}
+
+// Returns the hex key of each candidate line in sErr, in order.
+std::vector<std::string> candidatekeys(const std::string& sErr) {
+  std::vector<std::string> sKeys;
+  const std::regex line("rkxor: candidate \\([0-9]+ bytes?\\): ([0-9a-f]+)[^\n]*\n");
+  for (auto it = std::sregex_iterator(sErr.begin(), sErr.end(), line); it != std::sregex_iterator(); ++it) {
+    sKeys.push_back((*it)[1]);
+  }
+  return sKeys;
+}
+
+TEST_F(Cracking, ARefusalSaysWhyAndOffersTheKeysToFinishWith) {
+  // A flag line too short to tell a key of 2 bytes from one of 8.
+  const std::string sFlag = "flag{xor_is_not_encryption_at_all}\n";
+  writefile(path("flag.xor"), refxor(sFlag, "\x0e\x91"));
+  writefile(path("old"), "precious");
+  const runresult result = runrkxor({"--if", path("flag.xor"), "--of", path("old"), "--crack", "--crib", "flag{"});
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut, "");
+  EXPECT_EQ(readfile(path("old")), "precious");
+  EXPECT_EQ(result.sErr.rfind("rkxor: " + path("flag.xor") +
+                                  ": no repeating key found: two readings stand close: keys of 2 and 8 bytes\n"
+                                  "rkxor: candidate (2 bytes): 0e91, ",
+                              0),
+            0U)
+      << result.sErr;
+  const std::vector<std::string> sKeys = candidatekeys(result.sErr);
+  EXPECT_LE(sKeys.size(), 3U);
+  EXPECT_EQ(std::count(result.sErr.begin(), result.sErr.end(), '\n'), static_cast<long>(sKeys.size()) + 1);
+  // Each is ready to be given back.
+  ASSERT_FALSE(sKeys.empty());
+  const runresult finished = runrkxor({"--if", path("flag.xor"), "--of", path("out"), "--k", sKeys[0], "--kx"});
+  ASSERT_EQ(finished.iStatus, 0) << finished.sErr;
+  EXPECT_EQ(readfile(path("out")), sFlag);
+}
+
+TEST_F(Cracking, RandomDataIsRefusedWithNoCandidate) {
+  writefile(path("random"), randombytes(4096, 3));
+  const runresult result = runrkxor({"--if", path("random"), "--of", path("out"), "--crack", "--klen", "4"});
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_TRUE(candidatekeys(result.sErr).empty()) << result.sErr;
+  EXPECT_EQ(std::count(result.sErr.begin(), result.sErr.end(), '\n'), 1);
+}
+
+TEST_F(Cracking, AKnownKeyLengthSettlesWhatTheMessageCannotAndIsNeverForced) {
+  const std::string sFlag = "flag{xor_is_not_encryption_at_all}\n";
+  writefile(path("flag.xor"), refxor(sFlag, "\x0e\x91"));
+  runresult result =
+      runrkxor({"--if", path("flag.xor"), "--of", path("out"), "--crack", "--crib", "flag{", "--klen", "2"});
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(result.sOut, "Recovered key (2 bytes): 0e91\n" + confirmation(path("out")));
+  EXPECT_EQ(readfile(path("out")), sFlag);
+  // A length the message contradicts is refused, with or without the crib.
+  for (const std::vector<std::string>& sCrib :
+       {std::vector<std::string>{}, std::vector<std::string>{"--crib", "flag{"}}) {
+    std::vector<std::string> sArgs{"--if", path("flag.xor"), "--of", path("wrong"), "--crack", "--klen", "3"};
+    sArgs.insert(sArgs.end(), sCrib.begin(), sCrib.end());
+    result = runrkxor(sArgs);
+    EXPECT_EQ(result.iStatus, 1) << result.sOut;
+    EXPECT_EQ(result.sErr.rfind("rkxor: " + path("flag.xor") + ": no repeating key found: ", 0), 0U);
+    EXPECT_FALSE(std::filesystem::exists(path("wrong")));
+  }
+  // Too long for the message, or for the analysis.
+  struct toolong {
+    std::string sFile;
+    std::string sLength;
+    std::string sReason;
+  };
+  for (const toolong& c :
+       {toolong{"flag.xor", "20", "the message is too short to tell a key of 20 bytes"},
+        toolong{"cipher", "65536", "a key of 65536 bytes is longer than the analysis reads (256 bytes at most)"}}) {
+    result = runrkxor({"--if", path(c.sFile), "--of", path("out"), "--crack", "--klen", c.sLength});
+    EXPECT_EQ(result.iStatus, 1);
+    EXPECT_EQ(result.sErr, "rkxor: " + path(c.sFile) + ": no repeating key found: " + c.sReason + "\n");
+  }
+  // On a long message, the length given is the one read.
+  result = runrkxor({"--if", path("cipher"), "--of", path("out"), "--crack", "--klen", "11"});
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_TRUE(readfile(path("out")) == sPlain);
+}
+
+TEST_F(Cracking, AHexCribGivesAMagicNumberWithZeroBytes) {
+  // The start of an executable: its ELF magic, then what this one holds.
+  const std::string sElf = std::string(
+                               "\x7f"
+                               "ELF\x02\x01\x01\x00",
+                               8) +
+                           readfile(rkxorpath()).substr(8, 1016);
+  const std::string sElfKey("\x9c\x00\x31\xd7\x42", 5);
+  writefile(path("elf.xor"), refxor(sElf, sElfKey));
+  const runresult result =
+      runrkxor({"--if", path("elf.xor"), "--of", path("out"), "--crack", "--crib", "7f454C4602010100", "--cx"});
+  ASSERT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(result.sOut, "Recovered key (5 bytes): " + refhex(sElfKey) + "\n" + confirmation(path("out")));
+  EXPECT_TRUE(readfile(path("out")) == sElf);
 }
 
 TEST_F(Cracking, AGivenKeyAndCrackAreAUsageError) {

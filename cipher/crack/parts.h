@@ -67,6 +67,14 @@ struct fit {
   double cost() const { return dScore - dKeyByte * static_cast<double>(iFree); }
 };
 
+// A reading that stands against the one chosen: its key, how many bits
+// worse it fits (2^-dBehind is its part of the evidence), and how it differs.
+struct rival {
+  std::string sKey;
+  double dBehind = 0;
+  std::string sHow;  // "the key or the key XOR 20"
+};
+
 // The views of the ciphertext (text.cc).
 // Returns the number of bytes of t.
 size_t bytesof(const text& t);
@@ -78,6 +86,8 @@ text head(const text& t, size_t n);
 work workon(const std::vector<sample>& sSamples);
 // Returns t deciphered with sKey, each byte at its key position.
 plain decipher(const text& t, const std::string& sKey);
+// Returns the two hex digits of the byte c: "0a".
+std::string hexbyte(char c);
 
 // The Walsh-Hadamard scoring of single bytes (walsh.cc).
 // Transforms a in place: XOR-correlations become products.
@@ -106,9 +116,10 @@ std::vector<pairlist> pairsof(const text& t, size_t iLength);
 table aroundcolumn(const bytemodel& m, const std::vector<pairlist>& pairs, const std::string& sKey, size_t j);
 // Re-chooses each key byte not held among all 256, its neighbours held, until none changes.
 void refine(const bytemodel& m, const std::vector<pairlist>& pairs, std::string& sKey, const std::vector<bool>& bHeld);
-// Returns the sum over every key byte not held and its 255 other values of 2^-(how much worse it fits).
+// Returns the sum over every key byte not held and its 255 other values of
+// 2^-(how much worse it fits); adds each column's closest rival to sRivals.
 double columnrivals(const bytemodel& m, const std::vector<pairlist>& pairs, const std::string& sKey,
-                    const std::vector<bool>& bHeld);
+                    const std::vector<bool>& bHeld, std::vector<rival>& sRivals);
 
 // The key lengths (lengths.cc).
 // Returns the lengths worth fitting up to iMax: all when few, else those whose coincidences stand out.
@@ -117,6 +128,8 @@ std::vector<size_t> candidatelengths(const std::vector<sample>& sSamples, size_t
 double quickscore(const work& w, size_t L);
 // Returns the lengths to fit in full: the best four by quickscore, the gcd of the best two, and 1.
 std::vector<size_t> keptlengths(const work& w, const std::vector<sample>& sSamples, size_t iMax);
+// Returns the reason the message is too short for a key of iLength bytes (0: of any length it could tell).
+std::string tooshort(size_t iLength);
 
 // The fits (fit.cc).
 // Returns, for each model, the best of the candidate keys of length L under it.
@@ -156,15 +169,19 @@ void contestmodels(const work& w, fit& winner, std::vector<fit>& sOthers);
 bool nearconstant(const plain& p);
 // Returns whether f is a long key read as binary data from few bytes (n) a key byte.
 bool thinbinary(const fit& f, size_t n);
-// Returns 2^-margin summed over p XOR each constant byte, each under the model it fits best.
-double constantrivals(const plain& p, double dBest);
+// Returns 2^-margin summed over p XOR each constant byte, each under the
+// model it fits best; adds each, as sKey XOR the byte, to sRivals.
+double constantrivals(const plain& p, double dBest, const std::string& sKey, std::vector<rival>& sRivals);
 // Returns whether every byte of t at key position j of a key of length L is
 // the same, and there are at least two.
 bool constantcolumn(const text& t, size_t L, size_t j);
 // Returns the most a reading of n bytes may cost under m, in bits a byte.
 double costbound(const bytemodel& m, size_t n);
-// Returns f as a recovery, with the evidence for it against sOthers, its bytes' and its constants' rivals.
+// Returns f as a recovery, with the evidence for it against sOthers, its
+// bytes' and its constants' rivals, and the closest of them as candidates.
 recovery decide(const work& w, const fit& f, const std::vector<fit>& sOthers);
+// Returns how g's reading differs from f's, for a person: "keys of 8 and 24 bytes".
+std::string difference(const fit& f, const fit& g);
 // Returns, when more than an eighth of the message reads clearly better as
 // it is than deciphered with f, a reason that names the bytes f reads
 // clearly better; "" otherwise.
@@ -173,7 +190,8 @@ std::string fitsonly(const work& w, const fit& f);
 bool absorbsstructure(const work& w, const fit& f, const fit& g);
 
 // The crib (crib.cc).
-// Returns the likeliest key with sCrib somewhere in the plaintext, weighed against the crib's other placements.
-recovery analysecrib(const work& w, const std::vector<sample>& sSamples, const std::string& sCrib);
+// Returns the likeliest key with sCrib somewhere in the plaintext, weighed
+// against the crib's other placements; at iKeyLength alone when not 0.
+recovery analysecrib(const work& w, const std::vector<sample>& sSamples, const std::string& sCrib, size_t iKeyLength);
 
 }  // namespace crack
