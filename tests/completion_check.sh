@@ -24,11 +24,13 @@ got=$(cd "$work" && bash -c '
   show rkxor --if my
   show rkxor --if = my
   show rkxor --k ""
+  show rkxor --klen ""
   show rkxor --kf o
 ' completion "$share/bash-completion/completions/rkxor")
 want="--if|--ix|
 my file.txt|
 my file.txt|
+|
 |
 other.bin|"
 [ "$got" = "$want" ] || fail bash "got $got"
@@ -41,6 +43,7 @@ z 'rkxor --if my' | grep -q '^my file.txt|' || fail zsh "after --if: $(z 'rkxor 
 z 'rkxor --if=my' | grep -q '^my file.txt|' || fail zsh "after --if=: $(z 'rkxor --if=my')"
 z 'rkxor --kf ' | grep -q 'other.bin' || fail zsh "after --kf: $(z 'rkxor --kf ')"
 [ -z "$(z 'rkxor --k ')" ] || fail zsh "after --k: $(z 'rkxor --k ')"
+[ "$(z 'rkxor --c')" = "--crack|--crib|--cx|" ] || fail zsh "options: $(z 'rkxor --c')"
 echo "zsh completion: ok"
 
 # fish: its own completion query.
@@ -50,4 +53,5 @@ f() { (cd "$work" && fish -N -c "source '$share/fish/vendor_completions.d/rkxor.
 [ "$(f 'rkxor --if=my')" = "--if=my file.txt|" ] || fail fish "after --if=: $(f 'rkxor --if=my')"
 [ "$(f 'rkxor --kf o')" = "other.bin|" ] || fail fish "after --kf: $(f 'rkxor --kf o')"
 [ -z "$(f 'rkxor --k ')" ] || fail fish "after --k: $(f 'rkxor --k ')"
+[ -z "$(f 'rkxor --klen ')" ] || fail fish "after --klen: $(f 'rkxor --klen ')"
 echo "fish completion: ok"

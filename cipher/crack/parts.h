@@ -188,6 +188,11 @@ std::string difference(const fit& f, const fit& g);
 std::string fitsonly(const work& w, const fit& f);
 // Returns whether f, nearly g's shorter key repeated, owes its lead to plaintext structure at its length.
 bool absorbsstructure(const work& w, const fit& f, const fit& g);
+// Where f owes its lead over g to structure (absorbsstructure), makes r, f's
+// recovery, a close call between the two and returns true; else false.
+bool weighshorter(const work& w, const fit& f, const fit& g, recovery& r);
+// Returns the key of length d (a divisor of f's) that f's key repeats most, fitted as it is.
+fit repeated(const work& w, const fit& f, size_t d);
 
 // The crib (crib.cc).
 // Returns the likeliest key with sCrib somewhere in the plaintext, weighed
