@@ -225,15 +225,8 @@ std::vector<std::string> withemptyvalues(int argc, char* argv[], const po::optio
   return sWords;
 }
 
-}  // namespace
-
-std::vector<std::string> parseargs(int argc, char* argv[]) {
-  std::string sIFile;
-  std::string sInputHex = "false";
-  std::string sOFile;
-  std::string sOutputHex = "false";
-  std::string sKey;
-
+// Returns the options, in the order --help lists them.
+po::options_description describeoptions() {
   po::options_description desc("Allowed options");
   // clang-format off
   desc.add_options()
@@ -251,6 +244,19 @@ std::vector<std::string> parseargs(int argc, char* argv[]) {
       ("klen", po::value<std::string>(), "Key length, for --crack")
       ("cx", "Crib is in hex");
   // clang-format on
+  return desc;
+}
+
+}  // namespace
+
+std::vector<std::string> parseargs(int argc, char* argv[]) {
+  std::string sIFile;
+  std::string sInputHex = "false";
+  std::string sOFile;
+  std::string sOutputHex = "false";
+  std::string sKey;
+
+  const po::options_description desc = describeoptions();
 
   const po::parsed_options parsed =
       po::command_line_parser(withemptyvalues(argc, argv, desc)).options(desc).style(0).run();

@@ -193,6 +193,16 @@ bool absorbsstructure(const work& w, const fit& f, const fit& g);
 bool weighshorter(const work& w, const fit& f, const fit& g, recovery& r);
 // Returns the key of length d (a divisor of f's) that f's key repeats most, fitted as it is.
 fit repeated(const work& w, const fit& f, size_t d);
+// Returns whether f's key is sShort repeated but for at most an eighth of
+// its bytes, none fixed by a crib, each where the message is mostly one byte.
+bool nearlyrepeats(const work& w, const fit& f, const std::string& sShort);
+// Returns the shorter key f nearly repeats (nearlyrepeats), where there is
+// one: f's lead over it is only its model's taste for one constant over
+// another, in fields of fixed-size records. Else f.
+fit shorterreading(const work& w, const fit& f);
+// Puts f's shorter reading (shorterreading) in its place, where it has one,
+// and drops the rivals that only nearly repeat it too.
+void prefershorter(const work& w, fit& f, std::vector<fit>& sOthers);
 
 // The crib (crib.cc).
 // Returns the likeliest key with sCrib somewhere in the plaintext, weighed
