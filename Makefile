@@ -111,37 +111,21 @@ test-tsan:
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --output-on-failure --timeout 600 -j $(JOBS)
 
-# Each fuzz target for FUZZ_TIME seconds, from a copy of the seed corpus; key
-# recovery on inputs of up to 2 KiB, which reach every stage and keep runs short.
-# A crash fails the run and prints the reproducing input.
+# Every fuzz target at once, for FUZZ_TIME seconds each (tests/fuzz/run.sh).
 fuzz:
 	$(call install,$(FUZZ_PKGS))
 	cmake --preset fuzz
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target hex_fuzz blocks_fuzz pipeline_fuzz crack_fuzz
-	@for t in hex blocks pipeline crack; do \
-	  rm -rf $(FUZZ_BUILD)/corpus-$$t $(FUZZ_BUILD)/crash-$$t; \
-	  mkdir -p $(FUZZ_BUILD)/corpus-$$t $(FUZZ_BUILD)/crash-$$t; \
-	  cp tests/fuzz/corpus/$$t/* $(FUZZ_BUILD)/corpus-$$t/; \
-	  echo "fuzzing $$t for $(FUZZ_TIME) s"; \
-	  mkdir -p $(FUZZ_BUILD)/tmp; \
-	  if ! TMPDIR=$(CURDIR)/$(FUZZ_BUILD)/tmp $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
-	      $$([ $$t = crack ] && echo -max_len=2048) \
-	      -artifact_prefix=$(FUZZ_BUILD)/crash-$$t/ $(FUZZ_BUILD)/corpus-$$t \
-	      > $(FUZZ_BUILD)/fuzz-$$t.log 2>&1; then \
-	    tail -50 $(FUZZ_BUILD)/fuzz-$$t.log; \
-	    for f in $(FUZZ_BUILD)/crash-$$t/*; do echo "reproducer $$f:"; xxd "$$f"; done; \
-	    exit 1; \
-	  fi; \
-	  grep -E 'stat::number_of_executed_units|Done' $(FUZZ_BUILD)/fuzz-$$t.log; \
-	  echo "corpus: $$(ls $(FUZZ_BUILD)/corpus-$$t | wc -l) inputs"; \
-	done
+	sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME) hex blocks pipeline crack
 
 # clang-tidy with the checked-in .clang-tidy, and cppcheck; any finding fails.
 lint:
 	$(call install,$(LINT_PKGS))
 	cmake --preset release
 	@echo "clang-tidy: app, cipher"
-	@out=$$(clang-tidy --quiet -p $(BUILD) app/*.cc cipher/*.cc cipher/crack/*.cc 2>&1); status=$$?; \
+	@# One file a process, JOBS at once, each one's findings printed whole.
+	@out=$$(printf '%s\n' app/*.cc cipher/*.cc cipher/crack/*.cc | xargs -P $(JOBS) -I{} sh -c \
+	  'o=$$(clang-tidy --quiet -p $(BUILD) "{}" 2>&1); s=$$?; printf "%s\n" "$$o"; exit $$s'); status=$$?; \
 	printf '%s\n' "$$out" | grep -v -e '^[0-9]* warnings\? generated\.$$' -e '^$$' || true; exit $$status
 	@! grep -rn '#include "app/' cipher || { echo "cipher/ must not include app/"; exit 1; }
 	@echo "clang-format: app, cipher"

@@ -31,7 +31,8 @@ cp "$here/copyright" "$src/debian/copyright"
   cat "$here/description"
 } > "$work/control" && mv "$work/control" "$src/debian/control"
 log=$out/deb-build.log
-(cd "$src" && dpkg-buildpackage -us -uc -b > "$log" 2>&1) || { tail -60 "$log"; exit 1; }
+# As many jobs as processors, where DEB_BUILD_OPTIONS does not say (-J).
+(cd "$src" && dpkg-buildpackage -us -uc -b -Jauto > "$log" 2>&1) || { tail -60 "$log"; exit 1; }
 for deb in "$work"/rkxor_*.deb; do
   cp "$deb" "$out/"
   echo "$out/$(basename "$deb")"

@@ -6,7 +6,5 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 deb=$(RKXOR_STATIC_RUNTIME=OFF "$here/builddeb.sh" "$1")
 grep -E '^[0-9]+% tests passed' "$1/deb-build.log"
-# Its findings only: lintian's warning that it runs as root says nothing of the package.
-findings=$(lintian --fail-on error,warning "$deb" 2>&1) || { echo "$findings"; exit 1; }
-printf '%s\n' "$findings" | grep -v -e 'running with root privileges' -e '^$' || true
+sh "$here/lintian.sh" "$deb" "$1"
 echo "Debian build with dh, tests and lintian: ok ($(basename "$deb"))"

@@ -393,10 +393,10 @@ TEST_F(Files, AReaderThatQuitsEarlyEndsTheRunQuietly) {
 
 TEST_F(Files, PositionsBeyondFourGibibytes) {
 #ifdef RKXOR_TSAN
-  GTEST_SKIP() << "5 GiB under ThreadSanitizer takes minutes; the plain and ASan builds run it";
+  GTEST_SKIP() << "4 GiB under ThreadSanitizer takes minutes; the plain and ASan builds run it";
 #endif
-  // A sparse file of 5 GiB and a few bytes, streamed through a FIFO to see its end.
-  const uint64_t iHole = uint64_t{5} << 30;
+  // A sparse file of just over 4 GiB, streamed through a FIFO to see its end.
+  const uint64_t iHole = (uint64_t{4} << 30) + (uint64_t{1} << 20);
   const int fd = open(path("big").c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(pwrite(fd, "xyz", 3, static_cast<off_t>(iHole)), 3);
@@ -406,7 +406,9 @@ TEST_F(Files, PositionsBeyondFourGibibytes) {
   std::string sTail;
   std::thread reader([&] {
     const int in = open(path("fifo").c_str(), O_RDONLY);
-    std::string sBuf(1 << 16, '\0');
+    // A wide pipe and large reads: 4 GiB in pieces of 64 KiB is the slow part.
+    (void)fcntl(in, F_SETPIPE_SZ, 1 << 20);
+    std::string sBuf(1 << 20, '\0');
     ssize_t iGot = 0;
     while ((iGot = read(in, sBuf.data(), sBuf.size())) > 0) {
       iTotal += static_cast<uint64_t>(iGot);

@@ -30,9 +30,7 @@ echo "uninstall: ok"
 
 # The package: lintian finds nothing, and the binary is hardened.
 deb=$(ls "$build"/rkxor_*.deb)
-# Its findings only: lintian's warning that it runs as root says nothing of the package.
-findings=$(lintian --fail-on error,warning "$deb" 2>&1) || { echo "$findings"; exit 1; }
-printf '%s\n' "$findings" | grep -v -e 'running with root privileges' -e '^$' || true
+sh "$here/../packaging/lintian.sh" "$deb" "$build"
 dpkg-deb -x "$deb" "$work/deb"
 bin=$work/deb/usr/bin/rkxor
 readelf -h "$bin" | grep -q 'Type: *DYN' || { echo "not PIE"; exit 1; }
