@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "app/files.h"
-
-// Thrown inside a stage when the run has been stopped; ends the stage quietly.
-struct stopped {};
+#include "app/source.h"
 
 // What the stages share: whether the run is stopping, and its first error.
 class crewstate {

@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/crew.h"
 #include "app/files.h"
 #include "app/unchanged.h"
 

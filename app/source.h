@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+// Thrown by a source that gives up waiting because the run has been
+// stopped (see fill); ends the stage reading it quietly.
+struct stopped {};
+
 class source {
  public:
   source() = default;
