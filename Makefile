@@ -124,12 +124,12 @@ lint:
 	cmake --preset release
 	@echo "clang-tidy: app, cipher"
 	@# One file a process, JOBS at once, each one's findings printed whole.
-	@out=$$(printf '%s\n' app/*.cc cipher/*.cc cipher/crack/*.cc | xargs -P $(JOBS) -I{} sh -c \
+	@out=$$(printf '%s\n' app/*.cc app/*/*.cc cipher/*.cc cipher/crack/*.cc | xargs -P $(JOBS) -I{} sh -c \
 	  'o=$$(clang-tidy --quiet -p $(BUILD) "{}" 2>&1); s=$$?; printf "%s\n" "$$o"; exit $$s'); status=$$?; \
 	printf '%s\n' "$$out" | grep -v -e '^[0-9]* warnings\? generated\.$$' -e '^$$' || true; exit $$status
 	@! grep -rn '#include "app/' cipher || { echo "cipher/ must not include app/"; exit 1; }
 	@echo "clang-format: app, cipher"
-	@clang-format --dry-run -Werror app/*.cc app/*.h cipher/*.h cipher/*.cc cipher/crack/*
+	@clang-format --dry-run -Werror app/*.cc app/*/*.cc app/*/*.h cipher/*.h cipher/*.cc cipher/crack/*
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
 	  --quiet -I . app cipher
 	cmake --build $(BUILD) --target manpage

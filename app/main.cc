@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "app/console.h"
-#include "app/files.h"
-#include "app/options.h"
-#include "app/pipeline.h"
-#include "app/recover.h"
+#include "app/cli/options.h"
+#include "app/run/pipeline.h"
+#include "app/run/recover.h"
+#include "app/sys/console.h"
+#include "app/sys/stdio.h"
 
 namespace {
 

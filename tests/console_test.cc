@@ -1,5 +1,5 @@
 // The console as the one writer of what a person reads.
-#include "app/console.h"
+#include "app/sys/console.h"
 
 #include <fcntl.h>
 #include <unistd.h>

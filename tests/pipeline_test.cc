@@ -1,5 +1,5 @@
 // The pipeline in process, with blocks much smaller than its input.
-#include "app/pipeline.h"
+#include "app/run/pipeline.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // File names as messages show them.
 #include <gtest/gtest.h>
 
-#include "app/quote.h"
+#include "app/sys/quote.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // What counts as a file changed while it is read.
-#include "app/unchanged.h"
+#include "app/sys/unchanged.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

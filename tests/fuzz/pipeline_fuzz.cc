@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/pipeline.h"
+#include "app/run/pipeline.h"
 #include "cipher/cipher.h"
 
 namespace {

@@ -1,0 +1,71 @@
+#include "app/output/tempfile.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "app/sys/paths.h"
+
+namespace {
+
+std::string procpath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+// Returns the path the kernel resolved for an open file, or "" where /proc is missing.
+std::string openedpath(int fd) {
+  std::vector<char> sTarget(8192);
+  const ssize_t iLength = readlink(procpath(fd).c_str(), sTarget.data(), sTarget.size());
+  if (iLength <= 0 || iLength >= static_cast<ssize_t>(sTarget.size()) || sTarget[0] != '/') {
+    return "";
+  }
+  return {sTarget.data(), static_cast<size_t>(iLength)};
+}
+
+// Returns a name for a temporary file beside sDest that keeps at most 200
+// bytes of its name, so that even a name as long as a name may be leaves
+// room for the dot and the random suffix.
+std::string tempname(const std::string& sDest) {
+  static constexpr char sLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::array<unsigned char, 8> sRandom{};
+  if (getrandom(sRandom.data(), sRandom.size(), GRND_NONBLOCK) != static_cast<ssize_t>(sRandom.size())) {
+    // Any name will do: a taken one is found by link and another tried.
+    for (size_t i = 0; i < sRandom.size(); ++i) {
+      sRandom[i] = static_cast<unsigned char>((static_cast<unsigned>(getpid()) >> i) + i * 7);
+    }
+  }
+  std::string sName = folderof(sDest) + "/." + lastpartof(sDest).substr(0, 200) + ".";
+  for (const unsigned char c : sRandom) {
+    sName += sLetters[c % (sizeof sLetters - 1)];
+  }
+  return sName;
+}
+
+bool canlinkunnamed() {
+  // An unnamed file is linked through /proc; without it, only a named one will do.
+  static const bool bProc = access("/proc/self/fd", X_OK) == 0;
+  return bProc;
+}
+
+// Links the unnamed file fd at sTarget; returns errno, 0 on success.
+int linkunnamed(int fd, const std::string& sTarget) {
+  if (linkat(AT_FDCWD, procpath(fd).c_str(), AT_FDCWD, sTarget.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return errno;
+  }
+  return 0;
+}
+
+int createtemp(const std::string& sDest, mode_t iMode, std::string& sPath) {
+  for (int iTry = 0; iTry < 100; ++iTry) {
+    sPath = tempname(sDest);
+    const int fd = open(sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, iMode);
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  return -1;
+}

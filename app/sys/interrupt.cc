@@ -1,0 +1,101 @@
+#include "app/sys/interrupt.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Fixed buffers, since the handler may only read memory that is always there.
+std::array<char, 8192> sInterruptTemp{};
+volatile sig_atomic_t bInterruptTemp = 0;
+volatile sig_atomic_t bProgressDrawn = 0;
+
+extern "C" void oninterrupt(int iSignal) {
+  const int iSaved = errno;
+  if (bInterruptTemp != 0) {
+    unlink(sInterruptTemp.data());
+  }
+  if (bProgressDrawn != 0) {
+    static constexpr char sErase[] = "\r\033[K";
+    if (write(STDERR_FILENO, sErase, sizeof sErase - 1) < 0) {
+      // Nothing more can be done on the way out.
+    }
+  }
+  errno = iSaved;
+  // Ended by the same signal, so that the parent sees what ended us.
+  (void)std::signal(iSignal, SIG_DFL);
+  (void)std::raise(iSignal);
+}
+
+// Every signal whose default action ends the process and that can be caught
+// (SIGKILL and SIGSTOP cannot), besides the real-time ones.
+constexpr std::array iEndingSignals{SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+
+void catchsignal(int iSignal) {
+  struct sigaction old {};
+  if (sigaction(iSignal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+    return;  // ignored by our parent (nohup, a background job) or by us: keep it so
+  }
+  struct sigaction action {};
+  action.sa_handler = oninterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(iSignal, &action, nullptr);
+}
+
+void installonce() {
+  static bool bInstalled = false;
+  if (bInstalled) {
+    return;
+  }
+  for (const int iSignal : iEndingSignals) {
+    catchsignal(iSignal);
+  }
+  for (int iSignal = SIGRTMIN; iSignal <= SIGRTMAX; ++iSignal) {
+    catchsignal(iSignal);
+  }
+  bInstalled = true;
+}
+
+}  // namespace
+
+watchedtemp::watchedtemp(watchedtemp&& other) noexcept : sPath_(std::move(other.sPath_)) { other.sPath_.clear(); }
+
+watchedtemp& watchedtemp::operator=(watchedtemp&& other) noexcept {
+  if (this != &other) {
+    forget();
+    sPath_ = std::move(other.sPath_);
+    other.sPath_.clear();
+  }
+  return *this;
+}
+
+void watchedtemp::watch(std::string sPath) {
+  installonce();
+  bInterruptTemp = 0;
+  sPath_ = std::move(sPath);
+  if (sPath_.size() < sInterruptTemp.size()) {
+    std::memcpy(sInterruptTemp.data(), sPath_.c_str(), sPath_.size() + 1);
+    bInterruptTemp = 1;
+  }
+}
+
+void watchedtemp::forget() noexcept {
+  if (!sPath_.empty()) {
+    bInterruptTemp = 0;
+    sPath_.clear();
+  }
+}
+
+void watchprogress(bool bDrawn) {
+  if (bDrawn) {
+    installonce();
+  }
+  bProgressDrawn = bDrawn ? 1 : 0;
+}
