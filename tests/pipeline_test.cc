@@ -39,9 +39,9 @@ std::string capturestdout(const std::string& sFile, F fn) {
 class Blocks : public InFolder {
  protected:
   // The console and the output file of a run with blocks of iBlock bytes on iThreads threads.
-  std::string run(const std::vector<std::string>& sArgs, size_t iBlock, unsigned iThreads = 1) {
+  std::string run(const runplan& plan, size_t iBlock, unsigned iThreads = 1) {
     std::filesystem::remove(path("out"));
-    std::string sResult = capturestdout(path("console"), [&] { cryptblocks(sArgs, iBlock, iThreads); });
+    std::string sResult = capturestdout(path("console"), [&] { cryptblocks(plan, iBlock, iThreads); });
     if (std::filesystem::exists(path("out"))) {
       sResult += '|';
       sResult += readfile(path("out"));
@@ -49,11 +49,11 @@ class Blocks : public InFolder {
     return sResult;
   }
 
-  void expectsameforallblocks(const std::vector<std::string>& sArgs) {
-    const std::string sWhole = run(sArgs, size_t{128} << 10);
+  void expectsameforallblocks(const runplan& plan) {
+    const std::string sWhole = run(plan, size_t{128} << 10);
     for (const unsigned iThreads : {1U, 2U, 3U}) {
       for (const size_t iBlock : {1, 2, 3, 5, 7, 16, 31, 64, 1000}) {
-        EXPECT_EQ(run(sArgs, iBlock, iThreads), sWhole) << "block " << iBlock << ", threads " << iThreads;
+        EXPECT_EQ(run(plan, iBlock, iThreads), sWhole) << "block " << iBlock << ", threads " << iThreads;
       }
     }
   }
@@ -61,9 +61,9 @@ class Blocks : public InFolder {
 
 TEST_F(Blocks, Raw) {
   writefile(path("in"), randombytes(3001));
-  expectsameforallblocks({path("in"), "false", path("out"), "false", "seven77"});
-  expectsameforallblocks({path("in"), "false", path("out"), "true", "k"});
-  expectsameforallblocks({path("in"), "false", "", "false", "0123456789abcdefghij"});
+  expectsameforallblocks({.sIFile = path("in"), .sOFile = path("out"), .sKey = "seven77"});
+  expectsameforallblocks({.sIFile = path("in"), .sOFile = path("out"), .bOutputHex = true, .sKey = "k"});
+  expectsameforallblocks({.sIFile = path("in"), .sKey = "0123456789abcdefghij"});
 }
 
 TEST_F(Blocks, HexInput) {
@@ -73,8 +73,8 @@ TEST_F(Blocks, HexInput) {
     sText += refhex(sBytes.substr(i, 1)) + (i % 7 == 0 ? "\n" : i % 5 == 0 ? " \t" : "");
   }
   writefile(path("in"), sText);
-  expectsameforallblocks({path("in"), "true", path("out"), "false", "abc"});
-  expectsameforallblocks({path("in"), "true", "", "false", "abcd"});
+  expectsameforallblocks({.sIFile = path("in"), .bInputHex = true, .sOFile = path("out"), .sKey = "abc"});
+  expectsameforallblocks({.sIFile = path("in"), .bInputHex = true, .sKey = "abcd"});
 }
 
 TEST_F(Blocks, HexErrors) {
@@ -82,9 +82,10 @@ TEST_F(Blocks, HexErrors) {
   for (const std::string& sBad :
        {sText + "0", sText.substr(0, 401) + " " + sText.substr(401), sText.substr(0, 777) + "q"}) {
     writefile(path("in"), sBad);
-    const std::string sWhole = run({path("in"), "true", path("out"), "false", "k"}, 1 << 17);
+    const std::string sWhole =
+        run({.sIFile = path("in"), .bInputHex = true, .sOFile = path("out"), .sKey = "k"}, 1 << 17);
     EXPECT_EQ(sWhole.rfind("error: " + path("in") + ": invalid hex text", 0), 0U) << sWhole;
-    expectsameforallblocks({path("in"), "true", path("out"), "false", "k"});
+    expectsameforallblocks({.sIFile = path("in"), .bInputHex = true, .sOFile = path("out"), .sKey = "k"});
   }
 }
 

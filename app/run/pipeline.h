@@ -8,6 +8,7 @@
 #include "app/ends/key.h"
 #include "app/ends/sink.h"
 #include "app/ends/source.h"
+#include "app/run/runplan.h"
 
 // Runs the transform the parsed-argument list (see parseargs) asks for: reads
 // the message from the named file or as one word from standard input, decodes
@@ -18,10 +19,10 @@
 // output file is then left as it was.
 void cryptio(std::vector<std::string> sParsedArgs);
 
-// cryptio reading iBlockSize bytes at a time, on iThreads threads (1 to 3; 0
-// chooses by the processors and the input's size); the result never depends
-// on either.
-void cryptblocks(std::vector<std::string> sParsedArgs, size_t iBlockSize, unsigned iThreads = 0);
+// Runs what plan asks for, as cryptio does, reading iBlockSize bytes at a
+// time on iThreads threads (1 to 3; 0 chooses by the processors and the
+// input's size); the result never depends on either.
+void cryptblocks(runplan plan, size_t iBlockSize, unsigned iThreads = 0);
 
 // Runs the message in src through key into out, iBlockSize bytes at a time
 // on iThreads threads (0 chooses), decoding it from hex text when

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   close(iNull);
   std::string sGot;
   try {
-    cryptblocks({sIn, bHex ? "true" : "false", sOut, bHexOut ? "true" : "false", sKey}, iBlock,
+    cryptblocks({.sIFile = sIn, .bInputHex = bHex, .sOFile = sOut, .bOutputHex = bHexOut, .sKey = sKey}, iBlock,
                 iThreads);
     sGot = slurp(sOut);
   } catch (const std::runtime_error& e) {
