@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "app/sys/fdowner.h"
@@ -57,3 +58,23 @@ keysource memorykey(std::string sKey);
 // Returns the key that is the content of the regular file sPath from its
 // current offset on. Throws "NAME: the key file is empty" for an empty one.
 keysource filekey(const std::string& sPath);
+
+// A fault in the key as given, which the command line reports as a usage error.
+class keyusage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The key given in a file: in memory, or named to be read as the message streams.
+struct givenkey {
+  std::string sKey;      // the key in memory
+  std::string sKeyFile;  // or the regular file it is read from as the message streams
+};
+
+// Returns the key in the file sPath (--kf), decoded from hex text when
+// bHex: held in memory, or, when long and not hex text, named to be read as
+// the message streams; sIFile is the message's file ("" for the console).
+// Throws keyusage for an empty name, a key and message both on standard
+// input, hex faults or a key over 64 MiB held in memory; std::runtime_error
+// "NAME: REASON" when it cannot be read or changes as it is read.
+givenkey readkeyfile(const std::string& sPath, const std::string& sIFile, bool bHex);
