@@ -1,0 +1,82 @@
+// The names of files the tool is given: its own descriptors spelled as
+// paths, and the folder and last part of a path as it is spelled.
+#include "app/sys/paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fixture.h"
+
+namespace {
+
+struct spelling {
+  const char* sName;
+  std::string sPath;  // "@" stands for a link in the test's folder to what follows it
+  int iDash;
+  int iDescriptor;  // what descriptorpath returns
+};
+
+void PrintTo(const spelling& c, std::ostream* os) { *os << c.sName; }
+
+class DescriptorPath : public InFolder, public testing::WithParamInterface<spelling> {};
+
+// Each spelling of a descriptor, and a link to it, names that descriptor;
+// a path to any other file names none.
+TEST_P(DescriptorPath, NamesTheToolsOwnDescriptorsAndLinksToThem) {
+  const spelling& c = GetParam();
+  std::string sPath = c.sPath;
+  if (sPath.rfind('@', 0) == 0) {
+    std::filesystem::create_symlink(sPath.substr(1), path("link"));
+    sPath = path("link");
+  }
+  EXPECT_EQ(descriptorpath(sPath, c.iDash), c.iDescriptor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DescriptorPath,
+    testing::Values(spelling{"dashasinput", "-", STDIN_FILENO, STDIN_FILENO},
+                    spelling{"dashasoutput", "-", STDOUT_FILENO, STDOUT_FILENO},
+                    spelling{"devstdin", "/dev/stdin", STDOUT_FILENO, 0},
+                    spelling{"devstdout", "/dev/stdout", STDIN_FILENO, 1},
+                    spelling{"devstderr", "/dev/stderr", STDIN_FILENO, 2},
+                    spelling{"devfd", "/dev/fd/1", STDIN_FILENO, 1},
+                    spelling{"procself", "/proc/self/fd/2", STDIN_FILENO, 2},
+                    spelling{"procthreadself", "/proc/thread-self/fd/0", STDOUT_FILENO, 0},
+                    spelling{"procownpid", "/proc/" + std::to_string(getpid()) + "/fd/1", STDIN_FILENO, 1},
+                    spelling{"linktodevstdout", "@/dev/stdout", STDIN_FILENO, 1},
+                    spelling{"linktodevfd", "@/dev/fd/2", STDIN_FILENO, 2},
+                    spelling{"linktoprocself", "@/proc/self/fd/1", STDIN_FILENO, 1},
+                    spelling{"notanumber", "/dev/fd/1x", STDIN_FILENO, -1},
+                    spelling{"anotherfile", "/dev/null", STDIN_FILENO, -1},
+                    spelling{"linktoanotherfile", "@/dev/null", STDIN_FILENO, -1},
+                    spelling{"dashinafolder", "./-", STDIN_FILENO, -1}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
+struct parts {
+  const char* sPath;
+  const char* sFolder;
+  const char* sLast;
+};
+
+TEST(Paths, TheFolderAndLastPartAreAsSpelled) {
+  for (const parts& c : {parts{"name", ".", "name"}, parts{"/name", "/", "name"}, parts{"a/b/c", "a/b", "c"},
+                         parts{"/a/b", "/a", "b"}, parts{"a/", "a", ""}}) {
+    EXPECT_EQ(folderof(c.sPath), c.sFolder) << c.sPath;
+    EXPECT_EQ(lastpartof(c.sPath), c.sLast) << c.sPath;
+  }
+}
+
+// A dangling link names the file to create; a loop of links fails.
+TEST_F(InFolder, ACreationPathFollowsLinksByHand) {
+  std::filesystem::create_symlink("target", path("dangling"));
+  EXPECT_EQ(creationpath(path("dangling")), path("target"));
+  EXPECT_EQ(creationpath(path("plain")), path("plain"));
+  std::filesystem::create_symlink("loopb", path("loopa"));
+  std::filesystem::create_symlink("loopa", path("loopb"));
+  EXPECT_THROW(creationpath(path("loopa")), std::runtime_error);
+}
+
+}  // namespace
