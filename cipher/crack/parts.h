@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -191,6 +192,10 @@ bool absorbsstructure(const work& w, const fit& f, const fit& g);
 // Where f owes its lead over g to structure (absorbsstructure), makes r, f's
 // recovery, a close call between the two and returns true; else false.
 bool weighshorter(const work& w, const fit& f, const fit& g, recovery& r);
+// Makes r, f's recovery, a close call where f owes its lead to the
+// plaintext's own period: over each shorter key shorter(d), d dividing f's
+// length (weighshorter), or as a mix of two shorter periods (mixedperiods).
+void weighrelatives(const work& w, const fit& f, const std::function<fit(size_t)>& shorter, recovery& r);
 // Returns the key of length d (a divisor of f's) that f's key repeats most, fitted as it is.
 fit repeated(const work& w, const fit& f, size_t d);
 // Returns whether f's key is sShort repeated but for at most an eighth of
