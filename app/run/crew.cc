@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <stdexcept>
 
 #include "cipher/threads.h"
 
@@ -79,6 +80,21 @@ void crew::start(std::function<void()> fn) {
       }
     }
   }));
+}
+
+void crew::runhere(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const stopped&) {
+    finish();
+    state_.rethrow();  // the stage that stopped the run
+    throw std::logic_error("the run stopped with no error");
+  } catch (...) {
+    state_.fail(std::current_exception());
+    finish();
+    state_.rethrow();  // the first error, which may be another stage's
+  }
+  finish();
 }
 
 void crew::finish() noexcept {

@@ -62,6 +62,9 @@ class crew {
   ~crew();
   // Starts fn on a thread of its own; an exception it throws is the run's error.
   void start(std::function<void()> fn);
+  // Runs fn on the calling thread as one more stage, then stops and joins
+  // the others; throws the run's first error, whichever stage raised it.
+  void runhere(const std::function<void()>& fn);
   // Stops the stages and waits for them to end.
   void finish() noexcept;
 
