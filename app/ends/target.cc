@@ -1,9 +1,28 @@
 #include "app/ends/target.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/sys/paths.h"
-#include "app/sys/stdoutfile.h"
+#include "app/sys/stdio.h"
+
+namespace {
+
+// Returns whether sPath is the file standard output is open on, other than
+// a character device: a terminal or /dev/null shared with standard output
+// is opened as a device, and keeps the console as it is.
+bool isstdoutfile(const std::string& sPath) {
+  struct stat st {};
+  struct stat stOut {};
+  return stat(sPath.c_str(), &st) == 0 && !S_ISCHR(st.st_mode) && !closedatstart(STDOUT_FILENO) &&
+         fstat(STDOUT_FILENO, &stOut) == 0 && sameinode(st, stOut);
+}
+
+}  // namespace
+
+bool isstandardoutput(const std::string& sOFile) {
+  return !sOFile.empty() && (descriptorpath(sOFile, STDOUT_FILENO) == STDOUT_FILENO || isstdoutfile(sOFile));
+}
 
 target decideoutput(const std::string& sOFile) {
   target t;
@@ -13,7 +32,13 @@ target decideoutput(const std::string& sOFile) {
     return t;
   }
   t.sName = displayname(sOFile, STDOUT_FILENO);
-  t.direct = outputdescriptor(sOFile);
+  const int iShared = descriptorpath(sOFile, STDOUT_FILENO);
+  if (iShared >= 0) {
+    t.direct = sharedescriptor(iShared, t.sName);
+  } else if (isstdoutfile(sOFile)) {
+    // Standard output's own file: written through it, at its offset.
+    t.direct = sharedescriptor(STDOUT_FILENO, t.sName);
+  }
   t.kind = t.direct.get() >= 0 ? outputkind::descriptor : outputkind::file;
   return t;
 }

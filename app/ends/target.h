@@ -1,4 +1,5 @@
-// What the output is, decided once from the name given with --of.
+// What the output is, decided once from the name given with --of, and
+// whether that is standard output, by one rule for both questions.
 #pragma once
 
 #include <string>
@@ -17,6 +18,11 @@ struct target {
   std::string sName;  // as errors name it
   fdowner direct;     // kind descriptor: the descriptor written through
 };
+
+// Returns whether an output named sOFile is written to standard output's
+// own file: "-", /dev/stdout, /dev/fd/1 and the like, or a path to that
+// file unless it is a terminal or other character device. Never fails.
+bool isstandardoutput(const std::string& sOFile);
 
 // Returns what an output named sOFile ("" for the console) is; fails for a
 // descriptor that is closed or was closed when the run began.

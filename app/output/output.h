@@ -10,7 +10,6 @@
 
 #include "app/sys/fdowner.h"
 #include "app/sys/interrupt.h"
-#include "app/sys/stdoutfile.h"
 
 // An output being written. Its destructor abandons an output that was not
 // committed: the temporary file goes, the destination stays as it was.
