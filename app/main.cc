@@ -18,8 +18,6 @@ namespace {
 constexpr int iDataError = 1;
 constexpr int iUsageError = 2;
 
-void complain(const std::string& sLine) { console::get().complain(sLine); }
-
 }  // namespace
 
 int main(int argc, char* argv[]) {

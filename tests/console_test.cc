@@ -22,13 +22,12 @@ std::string capturestderr(const std::string& sFile, F fn) {
 }
 
 TEST_F(InFolder, ALineToldWhileTheProgressLineStandsErasesItFirst) {
-  console& c = console::get();
   EXPECT_EQ(capturestderr(path("err"),
                           [&] {
-                            c.drawprogress("1.0 MiB");
-                            c.drawprogress("2.0 MiB");
-                            c.complain("rkxor: in: Input/output error");
-                            c.eraseprogress();  // nothing stands: nothing to erase
+                            drawprogress("1.0 MiB");
+                            drawprogress("2.0 MiB");
+                            complain("rkxor: in: Input/output error");
+                            eraseprogress();  // nothing stands: nothing to erase
                           }),
             "\r1.0 MiB\033[K\r2.0 MiB\033[K\r\033[Krkxor: in: Input/output error\n");
 }

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include "app/ends/source.h"
-#include "app/sys/console.h"
 
+// Reads the word: leading white space is skipped and reading stops before
+// the white space that ends it, which stays unread where standard input can
+// seek. Gives up before a read once the run stops (throws stopped).
 class wordsource final : public source {
  public:
   wordsource() { sName_ = "standard input"; }
@@ -16,5 +18,6 @@ class wordsource final : public source {
   size_t read(char* buf, size_t n, int iStopFd) override;
 
  private:
-  wordreader word_;
+  bool bStarted_ = false;  // the word's first byte has been seen
+  bool bDone_ = false;     // white space or the end of input has ended it
 };

@@ -84,13 +84,13 @@ void progress::advance(uint64_t n) {
   } else {
     sLine += ", " + amount(rate) + "/s";
   }
-  console::get().drawprogress(sLine);
+  drawprogress(sLine);
   bDrawn_ = true;
 }
 
 void progress::erase() {
   if (bDrawn_) {
-    console::get().eraseprogress();
+    eraseprogress();
     bDrawn_ = false;
   }
 }

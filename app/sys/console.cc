@@ -5,16 +5,12 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <ctime>
 
-#include "app/sys/fdowner.h"
 #include "app/sys/interrupt.h"
-#include "app/sys/io.h"
+#include "app/sys/fdowner.h"
 
 namespace {
-
-bool isspace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Returns the name of the stream on descriptor fd, for errors.
 std::string streamname(int fd) { return fd == STDOUT_FILENO ? "standard output" : "standard error"; }
@@ -37,12 +33,31 @@ int putall(int fd, const std::string& s) {
   return 0;
 }
 
-}  // namespace
+// The process's console: where notices go, and whether a progress line stands.
+class console {
+ public:
+  static console& get() {
+    static console theconsole;
+    return theconsole;
+  }
+  console(const console&) = delete;
+  console& operator=(const console&) = delete;
 
-console& console::get() {
-  static console theconsole;
-  return theconsole;
-}
+  void say(const std::string& sLine);
+  void confirm(const std::string& sLine);
+  void complain(const std::string& sLine) noexcept;
+  void drawprogress(const std::string& sLine) noexcept;
+  void eraseprogress() noexcept;
+  void divert() { iFd_ = STDERR_FILENO; }
+  int fd() const { return iFd_; }
+
+ private:
+  console() = default;
+  int write(const std::string& sLine);
+
+  int iFd_ = STDOUT_FILENO;
+  bool bProgress_ = false;  // a progress line stands on standard error
+};
 
 int console::write(const std::string& sLine) {
   eraseprogress();
@@ -94,48 +109,18 @@ void console::eraseprogress() noexcept {
   }
 }
 
+}  // namespace
+
 void say(const std::string& sLine) { console::get().say(sLine); }
 
 void confirm(const std::string& sLine) { console::get().confirm(sLine); }
 
+void complain(const std::string& sLine) noexcept { console::get().complain(sLine); }
+
+void drawprogress(const std::string& sLine) noexcept { console::get().drawprogress(sLine); }
+
+void eraseprogress() noexcept { console::get().eraseprogress(); }
+
 void divertconsole() { console::get().divert(); }
 
 int consolefd() { return console::get().fd(); }
-
-size_t readword(wordreader& reader, char* buf, size_t n, int iStopFd) {
-  while (!reader.bDone) {
-    if (iStopFd >= 0 && !waitreadable(STDIN_FILENO, iStopFd, "standard input")) {
-      reader.bStopped = true;
-      return 0;
-    }
-    const size_t iGot = readsome(STDIN_FILENO, buf, n, "standard input");
-    if (iGot == 0) {
-      reader.bDone = true;
-      break;
-    }
-    size_t iStart = 0;
-    if (!reader.bStarted) {
-      while (iStart < iGot && isspace(buf[iStart])) {
-        ++iStart;
-      }
-      if (iStart == iGot) {
-        continue;
-      }
-      reader.bStarted = true;
-    }
-    size_t iEnd = iStart;
-    while (iEnd < iGot && !isspace(buf[iEnd])) {
-      ++iEnd;
-    }
-    if (iEnd < iGot) {
-      reader.bDone = true;
-      // Give back what follows the word; this fails harmlessly on pipes and terminals.
-      lseek(STDIN_FILENO, -static_cast<off_t>(iGot - iEnd), SEEK_CUR);
-    }
-    std::memmove(buf, buf + iStart, iEnd - iStart);
-    if (iEnd > iStart) {
-      return iEnd - iStart;
-    }
-  }
-  return 0;
-}
