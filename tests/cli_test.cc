@@ -183,7 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "the crib given with '--crib' is not hex text: invalid hex text: 'z' at byte offset 4 is not a hex "
                   "digit"},
         usagecase{"cxodd", {"--crack", "--crib", "7f4", "--cx"},
-                  "the crib given with '--crib' is not hex text: invalid hex text: odd number of hex digits"}),
+                  "the crib given with '--crib' is not hex text: invalid hex text: odd number of hex digits"},
+        // Two faults at once: the first in the order the options are checked is the one told.
+        usagecase{"crackwithkbeforecx", {"--crack", "--k", "a", "--cx"},
+                  "the option '--crack' cannot be given with '--k' or '--kf'"},
+        usagecase{"emptycribbeforekx", {"--crack", "--crib", "", "--kx"},
+                  "the known plaintext given with '--crib' is empty"},
+        usagecase{"klenbeforebothkeys", {"--klen", "8", "--k", "a", "--kf", "b"}, "the option '--klen' needs '--crack'"},
+        usagecase{"klenvaluebeforekx", {"--crack", "--klen", "x", "--kx"}, sNotLength + "'x'"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
 TEST(Console, ClosedStandardOutputFails) {
