@@ -40,7 +40,7 @@ std::string takekey(std::string& sOut) {
   return sKey;
 }
 
-TEST(Console, NoArgumentsGeneratesAKeyAndEnciphersOneWord) {
+TEST(Cli, NoArgumentsGeneratesAKeyAndEnciphersOneWord) {
   runresult result = runrkxor({}, withinput("hello"));
   EXPECT_EQ(result.iStatus, 0);
   const std::string sKey = takekey(result.sOut);
@@ -49,7 +49,7 @@ TEST(Console, NoArgumentsGeneratesAKeyAndEnciphersOneWord) {
   EXPECT_EQ(result.sErr, "");
 }
 
-TEST(Console, HelpListsTheOptionsThenRuns) {
+TEST(Cli, HelpListsTheOptionsThenRuns) {
   runresult result = runrkxor({"--help"}, withinput(""));
   EXPECT_EQ(result.iStatus, 0);
   ASSERT_EQ(result.sOut.substr(0, sListing.size()), sListing);
@@ -58,7 +58,7 @@ TEST(Console, HelpListsTheOptionsThenRuns) {
   EXPECT_EQ(result.sOut, sPrompt + sNotice + "\n");
 }
 
-TEST(Console, VersionPrintsTheVersionAndRunsNothingElse) {
+TEST(Cli, VersionPrintsTheVersionAndRunsNothingElse) {
   for (const std::vector<std::string>& sArgs :
        {std::vector<std::string>{"--version"}, {"--version", "--help", "--if", "/nonexistent"}}) {
     const runresult result = runrkxor(sArgs, withinput("hello"));
@@ -70,7 +70,7 @@ TEST(Console, VersionPrintsTheVersionAndRunsNothingElse) {
   }
 }
 
-TEST(Console, GeneratedKeysDiffer) {
+TEST(Cli, GeneratedKeysDiffer) {
   std::set<std::string> sKeys;
   for (int i = 0; i < 8; ++i) {
     runresult result = runrkxor({}, withinput("x"));
@@ -119,13 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
         wordcase{"keywithspaces", {"--k", "my secret"}, "hello", refhex(refxor("hello", "my secret"))}),
     [](const auto& info) { return std::string(info.param.sName); });
 
-TEST(Console, LeavesTheRestOfStandardInputUnread) {
+TEST(Cli, LeavesTheRestOfStandardInputUnread) {
   const runresult result = runshell("\"$RKXOR\" --k a >/dev/null; cat", withinput("  abc def\n"));
   EXPECT_EQ(result.iStatus, 0);
   EXPECT_EQ(result.sOut, " def\n");
 }
 
-TEST(Console, HexLineTypedBackDeciphers) {
+TEST(Cli, HexLineTypedBackDeciphers) {
   runresult first = runrkxor({"--k", "k3y"}, withinput("message"));
   const std::string sHex = first.sOut.substr((sPrompt + sNotice).size());
   const runresult second = runrkxor({"--k", "k3y", "--ix"}, withinput(sHex));
@@ -193,26 +193,26 @@ INSTANTIATE_TEST_SUITE_P(
         usagecase{"klenvaluebeforekx", {"--crack", "--klen", "x", "--kx"}, sNotLength + "'x'"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
-TEST(Console, ClosedStandardOutputFails) {
+TEST(Cli, ClosedStandardOutputFails) {
   const runresult result = runrkxor({"--k", "a"}, closedstdout("abc"));
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sErr, "rkxor: standard output: Bad file descriptor\n");
 }
 
-TEST(Console, FullStandardOutputFails) {
+TEST(Cli, FullStandardOutputFails) {
   const runresult result = runrkxor({"--k", "a"}, tofile("abc", "/dev/full"));
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sErr, "rkxor: standard output: No space left on device\n");
 }
 
-TEST(Console, ClosedStandardInputFails) {
+TEST(Cli, ClosedStandardInputFails) {
   const runresult result = runrkxor({"--k", "a"}, closedstdin());
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sOut, sPrompt);
   EXPECT_EQ(result.sErr, "rkxor: standard input: Bad file descriptor\n");
 }
 
-TEST(Console, BadHexWordPrintsNoResult) {
+TEST(Cli, BadHexWordPrintsNoResult) {
   const runresult result = runrkxor({"--k", "a", "--ix"}, withinput("0x41"));
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sOut, sPrompt);

@@ -8,6 +8,8 @@
 
 namespace {
 
+using Console = InFolder;
+
 // Runs fn with standard error sent to the file sFile; returns what it wrote.
 template <typename F>
 std::string capturestderr(const std::string& sFile, F fn) {
@@ -21,7 +23,7 @@ std::string capturestderr(const std::string& sFile, F fn) {
   return readfile(sFile);
 }
 
-TEST_F(InFolder, ALineToldWhileTheProgressLineStandsErasesItFirst) {
+TEST_F(Console, ALineToldWhileTheProgressLineStandsErasesItFirst) {
   EXPECT_EQ(capturestderr(path("err"),
                           [&] {
                             drawprogress("1.0 MiB");

@@ -11,6 +11,8 @@
 
 namespace {
 
+using GivenKey = InFolder;
+
 const std::string sConsole = sPrompt + sNotice;
 
 struct keycase {
@@ -190,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         memorycase{"hexover64mib", "\"$RKXOR\" --if in --of out --kf key --kx", (size_t{64} << 20) + 1, true, 2, 80}),
     [](const auto& info) { return std::string(info.param.sName); });
 
-TEST_F(InFolder, AHexKeyThatIsNotHexIsRefusedAtItsFirstFault) {
+TEST_F(GivenKey, AHexKeyThatIsNotHexIsRefusedAtItsFirstFault) {
   writefile(path("in"), "message");
   writefile(path("key"), "");
   std::filesystem::resize_file(path("key"), size_t{64} << 20);  // zero bytes
@@ -205,7 +207,7 @@ TEST_F(InFolder, AHexKeyThatIsNotHexIsRefusedAtItsFirstFault) {
 
 // Opened once, whichever way it is read: a file looked at and then opened
 // again could be another file by then.
-TEST_F(InFolder, AKeyFileIsOpenedOnce) {
+TEST_F(GivenKey, AKeyFileIsOpenedOnce) {
   writefile(path("in"), "message");
   for (const auto& [sKey, sHex] : {std::pair<std::string, std::string>{"short key", ""},
                                    {randombytes(200000, 5), ""},
@@ -220,7 +222,7 @@ TEST_F(InFolder, AKeyFileIsOpenedOnce) {
   }
 }
 
-TEST_F(InFolder, APadCostsNoMoreMemoryThanAShortKey) {
+TEST_F(GivenKey, APadCostsNoMoreMemoryThanAShortKey) {
   writefile(path("in"), randombytes(16 << 20, 3));
   writefile(path("pad"), randombytes(16 << 20, 4));
   writefile(path("short"), "short key");
@@ -232,7 +234,7 @@ TEST_F(InFolder, APadCostsNoMoreMemoryThanAShortKey) {
 }
 
 #ifndef RKXOR_SANITIZED
-TEST_F(InFolder, RunningOutOfMemoryIsSaidPlainly) {
+TEST_F(GivenKey, RunningOutOfMemoryIsSaidPlainly) {
   // The sanitizers reserve far more address space than this limit allows.
   const runresult result = runshell("ulimit -v 40000; \"$RKXOR\" --if /dev/null --of '" + path("out") +
                                     "' --kf /dev/zero");

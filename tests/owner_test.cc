@@ -13,6 +13,8 @@
 
 namespace {
 
+using Owners = InFolder;
+
 // A POSIX access ACL as the kernel stores it: user::rw- user:4242:r-- group::r-- mask::r-- other::---.
 std::string accessacl() {
   std::string sAcl;
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Owner, Replacing,
                          ::testing::Values(ownercase{"raw", {}}, ownercase{"hex", {"--ox"}}),
                          [](const auto& info) { return std::string(info.param.sName); });
 
-TEST_F(InFolder, OtherHardLinksKeepTheOldContent) {
+TEST_F(Owners, OtherHardLinksKeepTheOldContent) {
   writefile(path("in"), "message");
   writefile(path("out"), "old");
   ASSERT_EQ(link(path("out").c_str(), path("other").c_str()), 0);
@@ -89,7 +91,7 @@ TEST_F(InFolder, OtherHardLinksKeepTheOldContent) {
   EXPECT_EQ(readfile(path("other")), "old");
 }
 
-TEST_F(InFolder, AFolderThatCannotBeWrittenIsNamed) {
+TEST_F(Owners, AFolderThatCannotBeWrittenIsNamed) {
   std::filesystem::create_directory(path("ro"));
   writefile(path("in"), "message");
   writefile(path("ro/out"), "old");
@@ -174,7 +176,7 @@ namespace {
 
 // Another user replacing a set-ID file it may write gets a file of its own:
 // the bits that would make it run as the old owner or group go.
-TEST_F(InFolder, SetIdBitsGoWithTheOwnerTheyBelongedTo) {
+TEST_F(Owners, SetIdBitsGoWithTheOwnerTheyBelongedTo) {
   if (!isroot()) {
     GTEST_SKIP() << "only root can make a set-ID file of another user's";
   }

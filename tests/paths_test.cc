@@ -12,6 +12,8 @@
 
 namespace {
 
+using Paths = InFolder;
+
 struct spelling {
   const char* sName;
   std::string sPath;  // "@" stands for a link in the test's folder to what follows it
@@ -61,7 +63,7 @@ struct parts {
   const char* sLast;
 };
 
-TEST(Paths, TheFolderAndLastPartAreAsSpelled) {
+TEST_F(Paths, TheFolderAndLastPartAreAsSpelled) {
   for (const parts& c : {parts{"name", ".", "name"}, parts{"/name", "/", "name"}, parts{"a/b/c", "a/b", "c"},
                          parts{"/a/b", "/a", "b"}, parts{"a/", "a", ""}}) {
     EXPECT_EQ(folderof(c.sPath), c.sFolder) << c.sPath;
@@ -70,7 +72,7 @@ TEST(Paths, TheFolderAndLastPartAreAsSpelled) {
 }
 
 // A dangling link names the file to create; a loop of links fails.
-TEST_F(InFolder, ACreationPathFollowsLinksByHand) {
+TEST_F(Paths, ACreationPathFollowsLinksByHand) {
   std::filesystem::create_symlink("target", path("dangling"));
   EXPECT_EQ(creationpath(path("dangling")), path("target"));
   EXPECT_EQ(creationpath(path("plain")), path("plain"));

@@ -9,6 +9,8 @@
 
 namespace {
 
+using Notices = InFolder;
+
 const std::string sMessage("hello\0world\n", 12);
 const std::string sKey = "k3y";
 const std::string sData = refxor(sMessage, sKey);
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         streamcase{"samepathreplaces", sRun + "--if in --of in", 0, confirmation("in"), "", {{"in", sData}}}),
     [](const auto& info) { return std::string(info.param.sName); });
 
-TEST_F(InFolder, GeneratedKeyAndConfirmationGoToStandardError) {
+TEST_F(Notices, GeneratedKeyAndConfirmationGoToStandardError) {
   writefile(path("in"), sMessage);
   runoptions options;
   options.sDir = sDir;
@@ -127,7 +129,7 @@ TEST_F(InFolder, GeneratedKeyAndConfirmationGoToStandardError) {
   EXPECT_EQ(first.sOut, refxor(sMessage, sGenerated));
 }
 
-TEST_F(InFolder, AConfirmationThatCannotBeToldIsAnErrorAfterTheCommit) {
+TEST_F(Notices, AConfirmationThatCannotBeToldIsAnErrorAfterTheCommit) {
   writefile(path("in"), sMessage);
   runoptions options;
   options.sDir = sDir;
@@ -142,7 +144,7 @@ TEST_F(InFolder, AConfirmationThatCannotBeToldIsAnErrorAfterTheCommit) {
   EXPECT_EQ(names(), (std::vector<std::string>{"in", "out"}));
 }
 
-TEST_F(InFolder, ASigpipeOurParentIgnoresStaysIgnored) {
+TEST_F(Notices, ASigpipeOurParentIgnoresStaysIgnored) {
   writefile(path("in"), std::string(3 << 20, 'a'));
   runoptions options;
   options.sDir = sDir;
