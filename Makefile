@@ -137,14 +137,16 @@ lint:
 	  awk 'length > 79 { print FILENAME ":" FNR ": line longer than 79 columns" }' $(BUILD)/rkxor.1); \
 	if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
 
-# Microbenchmarks of the kernels, the whole tool against its peers, then the
-# accuracy of the key recovery on a corpus made from this machine's files.
+# Microbenchmarks of the kernels, the whole tool against its peers, 4 GiB
+# end to end through a FIFO, then the accuracy of the key recovery on a
+# corpus made from this machine's files.
 bench:
 	$(call install,$(BENCH_PKGS))
 	cmake --preset bench
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target rkxor kernels_bench crack_bench
 	$(BENCH_BUILD)/bench/kernels_bench --benchmark_min_time=0.2
 	python3 bench/compare.py $(BENCH_BUILD)/rkxor --rounds $(ROUNDS) --svg bench/chart.svg | tee bench/latest.md
+	sh bench/fourgib.sh $(BENCH_BUILD)/rkxor $(BENCH_BUILD)/fourgib
 	python3 bench/crackcorpus.py $(BENCH_BUILD)/crack-corpus
 	$(BENCH_BUILD)/bench/crack_bench $(BENCH_BUILD)/crack-corpus $(CRACK_TRIALS) | tee bench/crack.md
 

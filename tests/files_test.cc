@@ -391,43 +391,24 @@ TEST_F(Files, AReaderThatQuitsEarlyEndsTheRunQuietly) {
   EXPECT_EQ(readfile(path("err")), "");
 }
 
+// Key positions past 4 GiB are checked in process (Positions) and, through
+// a FIFO, by make bench; here the message starts past 4 GiB in a sparse
+// file, standard input's offset, so that every read and the size check at
+// the end work at offsets beyond 32 bits.
 TEST_F(Files, PositionsBeyondFourGibibytes) {
-#ifdef RKXOR_TSAN
-  GTEST_SKIP() << "4 GiB under ThreadSanitizer takes minutes; the plain and ASan builds run it";
-#endif
-  // A sparse file of just over 4 GiB, streamed through a FIFO to see its end.
   const uint64_t iHole = (uint64_t{4} << 30) + (uint64_t{1} << 20);
   const int fd = open(path("big").c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(pwrite(fd, "xyz", 3, static_cast<off_t>(iHole)), 3);
   close(fd);
-  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-  uint64_t iTotal = 0;
-  std::string sTail;
-  std::thread reader([&] {
-    const int in = open(path("fifo").c_str(), O_RDONLY);
-    // A wide pipe and large reads: 4 GiB in pieces of 64 KiB is the slow part.
-    (void)fcntl(in, F_SETPIPE_SZ, 1 << 20);
-    std::string sBuf(1 << 20, '\0');
-    ssize_t iGot = 0;
-    while ((iGot = read(in, sBuf.data(), sBuf.size())) > 0) {
-      iTotal += static_cast<uint64_t>(iGot);
-      sTail.append(sBuf, 0, static_cast<size_t>(iGot));
-      sTail.erase(0, sTail.size() > 8 ? sTail.size() - 8 : 0);
-    }
-    close(in);
-  });
   const std::string sKey = "abcdefg";
-  const runresult result = runrkxor({"--if", path("big"), "--of", path("fifo"), "--k", sKey});
-  reader.join();
+  const runresult result =
+      runshell("{ dd iflag=skip_bytes skip=" + std::to_string(iHole - 5) +
+               " count=0 status=none && \"$RKXOR\" --if - --of '" + path("out") + "' --k " + sKey + "; } < '" +
+               path("big") + "'");
   EXPECT_EQ(result.iStatus, 0) << result.sErr;
-  EXPECT_EQ(iTotal, iHole + 3);
-  std::string sExpected;
-  for (uint64_t i = iHole - 5; i < iHole + 3; ++i) {
-    const char c = i < iHole ? '\0' : "xyz"[i - iHole];
-    sExpected += static_cast<char>(c ^ sKey[i % sKey.size()]);
-  }
-  EXPECT_EQ(sTail, sExpected);
+  EXPECT_EQ(result.sErr, "");
+  EXPECT_EQ(readfile(path("out")), refxor(std::string(5, '\0') + "xyz", sKey));
 }
 
 }  // namespace

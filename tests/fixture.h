@@ -2,8 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,31 +13,7 @@
 #include <random>
 #include <string>
 
-// A folder of its own in the temporary folder, removed with everything in it
-// when the object goes, whatever ends the test.
-class tempfolder {
- public:
-  tempfolder() {
-    const char* sTmp = std::getenv("TMPDIR");
-    std::string sTemplate = std::string(sTmp != nullptr && *sTmp != '\0' ? sTmp : "/tmp") + "/rkxor-test-XXXXXX";
-    if (mkdtemp(sTemplate.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    sDir_ = sTemplate;
-    // Open to all, so that a test may run the tool as an unprivileged user.
-    chmod(sDir_.c_str(), 0755);
-  }
-  tempfolder(const tempfolder&) = delete;
-  tempfolder& operator=(const tempfolder&) = delete;
-  ~tempfolder() {
-    std::error_code error;
-    std::filesystem::remove_all(sDir_, error);
-  }
-  const std::string& dir() const { return sDir_; }
-
- private:
-  std::string sDir_;
-};
+#include "tempfolder.h"
 
 class InFolder : public ::testing::Test {
  protected:

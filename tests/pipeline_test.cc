@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cipher/cipher.h"
 #include "fixture.h"
+#include "memoryends.h"
 
 namespace {
 
@@ -89,60 +94,6 @@ TEST_F(Blocks, HexErrors) {
   }
 }
 
-// A sink in memory, which records what the pipeline asked of it.
-class memorysink final : public sink {
- public:
-  explicit memorysink(bool bHex) : bHex_(bHex) {}
-  bool hex() const override { return bHex_; }
-  bool console() const override { return false; }
-  void open(int64_t iExpected) override {
-    sCalls += "open ";
-    iExpected_ = iExpected;
-  }
-  void write(const char* data, size_t n) override {
-    EXPECT_NE(sCalls, "") << "written before it was opened";
-    sData.append(data, n);
-  }
-  void close() override { sCalls += "close"; }
-  int fd() const override { return -1; }
-
-  std::string sCalls;
-  std::string sData;
-  int64_t iExpected_ = 0;
-
- private:
-  bool bHex_;
-};
-
-// A message in memory, read at most iStep bytes at a time; a read at
-// iFailAt (when given) fails as a disk would.
-class memorysource final : public source {
- public:
-  explicit memorysource(std::string sBytes, size_t iStep = 13, size_t iFailAt = std::string::npos)
-      : sBytes_(std::move(sBytes)), iStep_(iStep), iFailAt_(iFailAt) {
-    sName_ = "memory";
-    iSize_ = static_cast<int64_t>(sBytes_.size());
-  }
-  int fd() const override { return -1; }
-
- protected:
-  size_t read(char* buf, size_t n, int /*iStopFd*/) override {
-    if (iAt_ >= iFailAt_) {
-      throw std::runtime_error("memory: Input/output error");
-    }
-    const size_t iGot = std::min({n, iStep_, sBytes_.size() - iAt_});
-    sBytes_.copy(buf, iGot, iAt_);
-    iAt_ += iGot;
-    return iGot;
-  }
-
- private:
-  std::string sBytes_;
-  size_t iStep_;
-  size_t iFailAt_;
-  size_t iAt_ = 0;
-};
-
 class Seam : public InFolder {
  protected:
   // Runs the message in the file "in" (or sMessage, in memory) through sKey into a memory sink.
@@ -157,6 +108,7 @@ class Seam : public InFolder {
     keysource key = memorykey(sKey);
     memorysink out(bOutputHex);
     runblocks(*src, key, out, bInputHex, iBlock, iThreads);
+    EXPECT_FALSE(out.bWrittenUnopened) << "written before it was opened";
     return {out.sCalls, out.sData, out.iExpected_};
   }
 };
@@ -189,6 +141,7 @@ TEST_F(Seam, AReadThatFailsLaterAbandonsTheSinkWhateverTheThreads) {
     keysource key = memorykey("k");
     memorysink out(false);
     EXPECT_THROW(runblocks(src, key, out, false, 512, iThreads), std::runtime_error) << "threads " << iThreads;
+    EXPECT_FALSE(out.bWrittenUnopened) << "written before it was opened";
     EXPECT_EQ(out.sCalls, "open ") << "threads " << iThreads;
     EXPECT_LE(out.sData.size(), 2600U);
   }
@@ -200,6 +153,7 @@ TEST_F(Seam, AnInputThatCannotBeReadNeverOpensTheSink) {
   keysource key = memorykey("k");
   memorysink out(false);
   EXPECT_THROW(runblocks(*src, key, out, false, 64, 1), std::runtime_error);
+  EXPECT_FALSE(out.bWrittenUnopened) << "written before it was opened";
   EXPECT_EQ(out.sCalls, "");
 }
 
@@ -209,6 +163,7 @@ TEST_F(Seam, AFaultBeyondTheFirstBlockNeverClosesTheSink) {
   keysource key = memorykey("k");
   memorysink out(false);
   EXPECT_THROW(runblocks(*src, key, out, true, 100, 3), std::runtime_error);
+  EXPECT_FALSE(out.bWrittenUnopened) << "written before it was opened";
   EXPECT_EQ(out.sCalls, "open ");
 }
 
@@ -221,6 +176,7 @@ TEST_F(Seam, AFaultLateInTheMessageWritesEveryByteBeforeItInOrder) {
       keysource key = memorykey("key");
       memorysink out(false);
       EXPECT_THROW(runblocks(src, key, out, true, iBlock, iThreads), std::runtime_error);
+      EXPECT_FALSE(out.bWrittenUnopened) << "written before it was opened";
       EXPECT_EQ(out.sData, refxor(sBytes, "key")) << "block " << iBlock << ", threads " << iThreads;
     }
   }
@@ -233,6 +189,7 @@ TEST_F(Seam, AReadThatFailsLaterWritesEveryBlockBeforeIt) {
     keysource key = memorykey("k");
     memorysink out(false);
     EXPECT_THROW(runblocks(src, key, out, false, 512, iThreads), std::runtime_error);
+    EXPECT_FALSE(out.bWrittenUnopened) << "written before it was opened";
     EXPECT_EQ(out.sData, refxor(sBytes.substr(0, 2560), "k")) << "threads " << iThreads;
   }
 }
@@ -248,6 +205,88 @@ TEST_F(Seam, AFileThatGrowsIsReadNoFurtherThanItsSizeAtTheStart) {
     ADD_FAILURE() << "read past the size it had at the start";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), path("in") + ": file changed as we read it");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// iZeros zero bytes then "xyz", made as they are read: gigabytes in no memory.
+class zerosource final : public source {
+ public:
+  explicit zerosource(uint64_t iZeros) : iZeros_(iZeros) {
+    sName_ = "zeros";
+    iSize_ = static_cast<int64_t>(iZeros + 3);
+  }
+  int fd() const override { return -1; }
+
+ protected:
+  size_t read(char* buf, size_t n, int /*iStopFd*/) override {
+    const size_t iGot = static_cast<size_t>(std::min<uint64_t>(n, iZeros_ + 3 - iAt_));
+    const size_t iZeros = static_cast<size_t>(std::min<uint64_t>(iGot, iAt_ < iZeros_ ? iZeros_ - iAt_ : 0));
+    std::memset(buf, 0, iZeros);
+    for (size_t i = iZeros; i < iGot; ++i) {
+      buf[i] = "xyz"[iAt_ + i - iZeros_];
+    }
+    iAt_ += iGot;
+    return iGot;
+  }
+
+ private:
+  uint64_t iZeros_;
+  uint64_t iAt_ = 0;
+};
+
+// Counts what it is given, keeping the bytes at chosen offsets.
+class countingsink final : public sink {
+ public:
+  explicit countingsink(std::vector<uint64_t> iWatched) : iWatched_(std::move(iWatched)) {}
+  bool hex() const override { return false; }
+  bool console() const override { return false; }
+  void open(int64_t /*iExpected*/) override {}
+  void write(const char* data, size_t n) override {
+    for (const uint64_t iAt : iWatched_) {
+      if (iAt >= iTotal && iAt - iTotal < n) {
+        sWatched[iAt] = data[iAt - iTotal];
+      }
+    }
+    iTotal += n;
+  }
+  void close() override { bClosed = true; }
+  int fd() const override { return -1; }
+
+  uint64_t iTotal = 0;
+  std::map<uint64_t, char> sWatched;
+  bool bClosed = false;
+
+ private:
+  std::vector<uint64_t> iWatched_;
+};
+
+TEST(Positions, BeyondFourGibibytesTheKeyStaysInStep) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "5 GiB under ThreadSanitizer takes minutes; the plain and ASan builds run it";
+#endif
+  const uint64_t iZeros = uint64_t{5} << 30;
+  const uint64_t iFour = uint64_t{4} << 30;
+  std::vector<uint64_t> iWatched;
+  for (uint64_t i = iFour - 8; i < iFour + 8; ++i) {
+    iWatched.push_back(i);
+  }
+  for (uint64_t i = iZeros - 5; i < iZeros + 3; ++i) {
+    iWatched.push_back(i);
+  }
+  const std::string sKey = "abcdefg";  // 7 bytes: no power of two is a multiple
+  zerosource src(iZeros);
+  keysource key = memorykey(sKey);
+  countingsink out(iWatched);
+  runblocks(src, key, out, false, size_t{256} << 10, 0);
+  EXPECT_TRUE(out.bClosed);
+  EXPECT_EQ(out.iTotal, iZeros + 3);
+  for (const uint64_t i : iWatched) {
+    const char c = i < iZeros ? '\0' : "xyz"[i - iZeros];
+    EXPECT_EQ(out.sWatched[i], static_cast<char>(c ^ sKey[i % sKey.size()])) << "at " << i;
   }
 }
 

@@ -1,18 +1,19 @@
 // The whole pipeline, on one to three threads with tiny blocks, gives
-// exactly the result of the by-value transforms on the whole input.
+// exactly the result of the by-value transforms on the whole input, from
+// file to file and from memory to memory.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "../memoryends.h"
+#include "../tempfolder.h"
 #include "app/run/pipeline.h"
 #include "cipher/cipher.h"
 
@@ -34,29 +35,27 @@ std::string slurp(const std::string& sPath) {
   return sContent.str();
 }
 
-// The fuzzer's own folder in the temporary folder, removed when it exits.
-class fuzzfolder {
- public:
-  fuzzfolder() {
-    const char* sTmp = std::getenv("TMPDIR");
-    std::string sTemplate = std::string(sTmp != nullptr && *sTmp != '\0' ? sTmp : "/tmp") + "/rkxor-fuzz-XXXXXX";
-    if (mkdtemp(sTemplate.data()) == nullptr) {
-      std::abort();
-    }
-    sDir = sTemplate;
-  }
-  fuzzfolder(const fuzzfolder&) = delete;
-  fuzzfolder& operator=(const fuzzfolder&) = delete;
-  ~fuzzfolder() {
-    std::error_code error;
-    std::filesystem::remove_all(sDir, error);
-  }
-  std::string sDir;
-};
-
 const std::string& folder() {
-  static const fuzzfolder dir;
-  return dir.sDir;
+  static const tempfolder dir("rkxor-fuzz");
+  return dir.dir();
+}
+
+// The same run in memory, read iStep bytes at a time: what the memory sink got, or the error.
+std::string inmemory(const std::string& sText, const std::string& sKey, bool bHex, bool bHexOut, size_t iBlock,
+                     unsigned iThreads, size_t iStep) {
+  memorysource src(sText, iStep);
+  keysource key = memorykey(sKey);
+  memorysink out(bHexOut);
+  try {
+    runblocks(src, key, out, bHex, iBlock, iThreads);
+  } catch (const std::runtime_error& e) {
+    const std::string sWhat = e.what();
+    return "error: " + sWhat.substr(sWhat.find(": ") + 2);
+  }
+  if (out.bWrittenUnopened || out.sCalls != "open close") {
+    std::abort();
+  }
+  return out.sData;
 }
 
 }  // namespace
@@ -100,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   dup2(iSaved, STDOUT_FILENO);
   close(iSaved);
-  if (sGot != whole(sText, sKey, bHex, bHexOut)) {
+  const std::string sWhole = whole(sText, sKey, bHex, bHexOut);
+  if (sGot != sWhole || inmemory(sText, sKey, bHex, bHexOut, iBlock, iThreads, 1 + data[1] / 64) != sWhole) {
     std::abort();
   }
   return 0;
