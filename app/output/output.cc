@@ -64,6 +64,7 @@ outfile openoutput(const std::string& sPath) {
   if (iTemp < 0 && (!canlinkunnamed() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // This file system has no unnamed files: a named one, removed on any ending we can catch.
     std::string sTemp;
+    const heldsignals held;  // made and watched as one step
     iTemp = createtemp(out.sDest_, iMode, sTemp);
     if (iTemp >= 0) {
       out.temp_.watch(sTemp);  // once ours: a name taken meanwhile is someone else's

@@ -1,5 +1,6 @@
 #include "app/sys/interrupt.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -49,6 +50,19 @@ void catchsignal(int iSignal) {
   sigaction(iSignal, &action, nullptr);
 }
 
+// Every signal the handlers catch, ignored ones included.
+sigset_t endingsignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int iSignal : iEndingSignals) {
+    sigaddset(&set, iSignal);
+  }
+  for (int iSignal = SIGRTMIN; iSignal <= SIGRTMAX; ++iSignal) {
+    sigaddset(&set, iSignal);
+  }
+  return set;
+}
+
 void installonce() {
   static bool bInstalled = false;
   if (bInstalled) {
@@ -92,6 +106,15 @@ void watchedtemp::forget() noexcept {
     sPath_.clear();
   }
 }
+
+heldsignals::heldsignals() : old_() {
+  installonce();
+  const sigset_t set = endingsignals();
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+// A signal that came meanwhile is taken here, the watch in place.
+heldsignals::~heldsignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
 void watchprogress(bool bDrawn) {
   if (bDrawn) {

@@ -2,6 +2,8 @@
 // to remove, a progress line to erase. The one owner of the signal handlers.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 // A named temporary file the signal handlers remove if a signal ends the
@@ -26,6 +28,20 @@ class watchedtemp {
 
  private:
   std::string sPath_;
+};
+
+// Holds back, on the calling thread, every signal the handlers catch while
+// it lives, and installs them: a file made and its name watched under it
+// are one step, so that no signal can end the run between the two.
+class heldsignals {
+ public:
+  heldsignals();
+  heldsignals(const heldsignals&) = delete;
+  heldsignals& operator=(const heldsignals&) = delete;
+  ~heldsignals();
+
+ private:
+  sigset_t old_;
 };
 
 // Says whether a progress line stands on standard error, to be erased if a
