@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "fifo.h"
 #include "tempfolder.h"
 
 class InFolder : public ::testing::Test {

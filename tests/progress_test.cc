@@ -60,17 +60,9 @@ std::string onterminal(const std::vector<std::string>& sArgs, int& iStatus, int 
 }
 
 // Writes sMessage into the FIFO sPath in twenty steps a tenth of a second
-// apart, about two seconds in all, on a thread of its own.
-std::thread feedslowly(const std::string& sPath, const std::string& sMessage) {
-  return std::thread([sPath, &sMessage] {
-    const int fd = open(sPath.c_str(), O_WRONLY);
-    const size_t iStep = sMessage.size() / 20;
-    for (size_t i = 0; i < sMessage.size(); i += iStep) {
-      (void)!write(fd, sMessage.data() + i, std::min(iStep, sMessage.size() - i));
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    close(fd);
-  });
+// apart, about two seconds in all.
+std::unique_ptr<fifofeeder> feedslowly(const std::string& sPath, const std::string& sMessage) {
+  return std::make_unique<fifofeeder>(sPath, sMessage, sMessage.size() / 20, std::chrono::milliseconds(100));
 }
 
 using Progress = InFolder;
@@ -78,10 +70,10 @@ using Progress = InFolder;
 TEST_F(Progress, ALongRunShowsALineOnTheTerminalAndErasesIt) {
   ASSERT_EQ(mkfifo(path("in").c_str(), 0600), 0);
   const std::string sMessage = randombytes(4 << 20);
-  std::thread feeder = feedslowly(path("in"), sMessage);
+  const std::unique_ptr<fifofeeder> feeder = feedslowly(path("in"), sMessage);
   int iStatus = -1;
   const std::string sScreen = onterminal({"--if", path("in"), "--of", path("out"), "--k", "k"}, iStatus);
-  feeder.join();
+  feeder->join();
   EXPECT_EQ(iStatus, 0);
   EXPECT_TRUE(readfile(path("out")) == refxor(sMessage, "k"));
   // Bytes done and a rate, redrawn in place, then erased before the confirmation.
@@ -99,10 +91,10 @@ class ProgressOnData : public Progress, public ::testing::WithParamInterface<con
 TEST_P(ProgressOnData, IsNeverDrawn) {
   ASSERT_EQ(mkfifo(path("in").c_str(), 0600), 0);
   const std::string sMessage = randombytes(1 << 20);
-  std::thread feeder = feedslowly(path("in"), sMessage);
+  const std::unique_ptr<fifofeeder> feeder = feedslowly(path("in"), sMessage);
   int iStatus = -1;
   const std::string sScreen = onterminal({"--if", path("in"), "--of", GetParam(), "--ox", "--k", "k"}, iStatus);
-  feeder.join();
+  feeder->join();
   EXPECT_EQ(iStatus, 0);
   EXPECT_EQ(sScreen.find("/s\033[K"), std::string::npos);
   EXPECT_EQ(sScreen.find(" MiB, "), std::string::npos);
@@ -119,17 +111,10 @@ TEST_F(Progress, AKnownSizeShowsHowMuchIsLeft) {
   writefile(path("big"), randombytes(64 << 20));
   // A regular file, so that its size is known, written to a FIFO read slowly.
   ASSERT_EQ(mkfifo(path("in").c_str(), 0600), 0);
-  std::thread reader([&] {
-    const int fd = open(path("in").c_str(), O_RDONLY);
-    char sBuf[1 << 16];
-    while (read(fd, sBuf, sizeof sBuf) > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    close(fd);
-  });
+  fifodrain drain(path("in"), std::chrono::milliseconds(2));
   int iStatus = -1;
   const std::string sScreen = onterminal({"--if", path("big"), "--of", path("in"), "--k", "k"}, iStatus);
-  reader.join();
+  (void)drain.take();
   EXPECT_EQ(iStatus, 0);
   EXPECT_NE(sScreen.find(" of 64.0 MiB ("), std::string::npos) << sScreen;
   EXPECT_NE(sScreen.find(" left\033[K"), std::string::npos) << sScreen;
@@ -137,22 +122,11 @@ TEST_F(Progress, AKnownSizeShowsHowMuchIsLeft) {
 
 TEST_F(Progress, ASignalThatEndsTheRunErasesTheLine) {
   ASSERT_EQ(mkfifo(path("in").c_str(), 0600), 0);
-  std::atomic<bool> bDone{false};
-  std::thread feeder([&] {
-    const int fd = open(path("in").c_str(), O_WRONLY);
-    const std::string sChunk(1 << 18, 'x');
-    for (int i = 0; i < 600 && !bDone; ++i) {
-      (void)!write(fd, sChunk.data(), sChunk.size());
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    close(fd);
-  });
+  // The tool goes before the feeder is done.
+  fifofeeder feeder(path("in"), std::string(1 << 18, 'x'), 1 << 18, std::chrono::milliseconds(100), 600);
   int iStatus = -1;
-  const auto oldPipe = signal(SIGPIPE, SIG_IGN);  // the tool goes before the feeder is done
   const std::string sScreen = onterminal({"--if", path("in"), "--of", path("out"), "--k", "k"}, iStatus, SIGINT);
-  bDone = true;
   feeder.join();
-  signal(SIGPIPE, oldPipe);
   EXPECT_EQ(iStatus, 128 + SIGINT);
   ASSERT_NE(sScreen.find("/s\033[K"), std::string::npos) << sScreen;
   const std::string sErase = "\r\033[K";
@@ -172,15 +146,7 @@ TEST_F(Progress, TheConfirmationStartsOnItsOwnLineAfterDataOnTheTerminal) {
 
 TEST_F(Progress, NeverWhenStandardErrorIsNotATerminal) {
   ASSERT_EQ(mkfifo(path("in").c_str(), 0600), 0);
-  std::thread feeder([&] {
-    const int fd = open(path("in").c_str(), O_WRONLY);
-    const std::string sChunk(1 << 18, 'x');
-    for (int i = 0; i < 12; ++i) {
-      (void)!write(fd, sChunk.data(), sChunk.size());
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    close(fd);
-  });
+  fifofeeder feeder(path("in"), std::string(1 << 18, 'x'), 1 << 18, std::chrono::milliseconds(100), 12);
   const runresult result = runrkxor({"--if", path("in"), "--of", path("out"), "--k", "k"});
   feeder.join();
   EXPECT_EQ(result.iStatus, 0);

@@ -1,0 +1,106 @@
+// Files that another process changes while the run reads them, end to end.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "fixture.h"
+#include "process.h"
+
+namespace {
+
+// An input or a long key file that another process changes while the run
+// reads it: the run fails, the destination as it was. Reads are slowed
+// under strace so that the change lands while they go on.
+struct changecase {
+  const char* sName;
+  std::vector<std::string> sArgs;  // the tool's, run in the test's folder holding in, key and out
+  std::string sChange;             // a shell command that changes a file meanwhile
+  std::string sError;              // the start of the one line on standard error
+};
+
+void PrintTo(const changecase& c, std::ostream* os) { *os << c.sName; }
+
+class Changing : public InFolder, public ::testing::WithParamInterface<changecase> {};
+
+TEST_P(Changing, FailsTheRunAndLeavesTheDestination) {
+#ifdef RKXOR_TSAN
+  GTEST_SKIP() << "ThreadSanitizer's own reads at start, each slowed by the tracer, outlast the test";
+#endif
+  const changecase& c = GetParam();
+  writefile(path("in"), randombytes(8 << 20, 5));
+  writefile(path("key"), randombytes(300000, 6));
+  writefile(path("out"), "precious");
+  std::vector<std::string> sArgs;
+  for (const std::string& sArg : c.sArgs) {
+    sArgs.push_back(sArg == "in" || sArg == "key" || sArg == "out" ? path(sArg) : sArg);
+  }
+  // LeakSanitizer cannot run under a tracer.
+  const char* sAsan = std::getenv("ASAN_OPTIONS");
+  const std::string sNoLeaks = "ASAN_OPTIONS=" + std::string(sAsan != nullptr ? sAsan : "") + ":detect_leaks=0";
+  const std::vector<std::string> sWrapper{"env",
+                                          sNoLeaks,
+                                          "strace",
+                                          "-f",
+                                          "-qq",
+                                          "-o",
+                                          "/dev/null",
+                                          "-e",
+                                          "trace=read,pread64",
+                                          "-e",
+                                          "inject=read,pread64:delay_enter=60000"};
+  const pid_t pid = startrkxor(sArgs, sWrapper, scratch("err"));
+  // Once the tool has read from the input, it has taken the files' status.
+  pid_t tool = -1;
+  bool bReading = false;
+  bool bEnded = false;
+  for (int i = 0; i < 3000 && !bReading && !bEnded; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tool = tool < 0 ? childof(pid) : tool;
+    bReading = tool > 0 && readsfrom(tool, path("in"));
+    bEnded = tool > 0 && !bReading && kill(tool, 0) != 0;
+  }
+  if (bEnded) {
+    waitchild(pid);
+    GTEST_SKIP() << "the run ended before its input could be changed: this machine is too busy to show it";
+  }
+  ASSERT_TRUE(bReading);
+  runoptions options;
+  options.sDir = sDir;
+  ASSERT_EQ(runshell(c.sChange, options).iStatus, 0);
+  EXPECT_EQ(waitchild(pid), 1);
+  const std::string sErr = readfile(scratch("err"));
+  std::string sError = c.sError;
+  sError.replace(0, 1, sDir + "/");  // "@name" is the test folder's file
+  EXPECT_EQ(sErr.rfind("rkxor: " + sError, 0), 0U) << sErr;
+  EXPECT_EQ(std::count(sErr.begin(), sErr.end(), '\n'), 1) << sErr;
+  EXPECT_EQ(readfile(path("out")), "precious");
+  EXPECT_EQ(names(), (std::vector<std::string>{"in", "key", "out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Changing,
+                         ::testing::Values(changecase{"inputcutshort",
+                                                      {"--if", "in", "--of", "out", "--k", "abc"},
+                                                      "truncate -s 1M in",
+                                                      "@in: file shrank by "},
+                                           changecase{"inputrewritten",
+                                                      {"--if", "in", "--of", "out", "--k", "abc"},
+                                                      "printf xyz | dd of=in conv=notrunc status=none",
+                                                      "@in: file changed as we read it"},
+                                           changecase{"inputgrown",
+                                                      {"--if", "in", "--of", "out", "--k", "abc"},
+                                                      "printf xyz >>in",
+                                                      "@in: file changed as we read it"},
+                                           changecase{"tostandardoutput",
+                                                      {"--if", "in", "--of", "-", "--k", "abc"},
+                                                      "printf xyz >>in",
+                                                      "@in: file changed as we read it"},
+                                           changecase{"keyrewritten",
+                                                      {"--if", "in", "--of", "out", "--kf", "key"},
+                                                      "printf xyz | dd of=key conv=notrunc status=none",
+                                                      "@key: file changed as we read it"}),
+                         [](const auto& info) { return std::string(info.param.sName); });
+
+}  // namespace
