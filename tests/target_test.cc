@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/sys/paths.h"
 #include "fixture.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST_P(Target, IsStandardOutputExactlyWhereItIsWrittenThroughIt) {
       struct stat stOut {};
       fstat(t.direct.get(), &stDirect);
       fstat(STDOUT_FILENO, &stOut);
-      iWritten = stDirect.st_ino == stOut.st_ino && stDirect.st_dev == stOut.st_dev ? 1 : 0;
+      iWritten = sameinode(stDirect, stOut) ? 1 : 0;
     }
   }
   close(fd);
