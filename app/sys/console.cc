@@ -7,8 +7,8 @@
 #include <csignal>
 #include <ctime>
 
-#include "app/sys/interrupt.h"
 #include "app/sys/fdowner.h"
+#include "app/sys/interrupt.h"
 
 namespace {
 
