@@ -1,5 +1,6 @@
 // Files that another process changes while the run reads them, end to end.
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,9 +59,14 @@ TEST_P(Changing, FailsTheRunAndLeavesTheDestination) {
   bool bEnded = false;
   for (int i = 0; i < 3000 && !bReading && !bEnded; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    tool = tool < 0 ? childof(pid) : tool;
+    // Asked each time: strace forks a short-lived child of its own to probe
+    // the kernel before the one it runs the tool in.
+    const pid_t now = childof(pid);
+    tool = now > 0 ? now : tool;
     bReading = tool > 0 && readsfrom(tool, path("in"));
-    bEnded = tool > 0 && !bReading && kill(tool, 0) != 0;
+    siginfo_t info{};
+    bEnded = !bReading && waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             info.si_pid == pid;
   }
   if (bEnded) {
     waitchild(pid);

@@ -45,7 +45,9 @@ TEST_P(Stopped, LeavesTheDestinationAsItWas) {
   bool bWriting = false;
   for (int i = 0; i < 3000 && !bWriting; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (tool < 0) {
+    if (bNamedTemp) {
+      // Asked each time: strace forks a short-lived child of its own to
+      // probe the kernel before the one it runs the tool in.
       tool = childof(pid);
     }
     bWriting = tool > 0 && writestemp(tool, sDir);
