@@ -10,6 +10,9 @@ FUZZ_TIME  ?= 30
 ROUNDS     ?= 10
 CRACK_TRIALS ?= 100
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# Most end-to-end tests wait (on a FIFO, a tracer, a pause) more than they
+# compute: ctest runs more of them at once than there are processors.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 2 + 2 )))
 PREFIX     ?= /usr/local
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -94,14 +97,14 @@ test-plain:
 	$(call install,$(TEST_PKGS))
 	cmake --preset test
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure --timeout 600 -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
 
 test-asan:
 	$(call install,$(TEST_PKGS))
 	cmake --preset asan
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --timeout 600 -j $(JOBS)
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
 
 # The threaded pipeline under ThreadSanitizer.
 test-tsan:
@@ -109,7 +112,7 @@ test-tsan:
 	cmake --preset tsan
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --output-on-failure --timeout 600 -j $(JOBS)
+	  ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
 
 # Every fuzz target at once, for FUZZ_TIME seconds each (tests/fuzz/run.sh).
 fuzz:
