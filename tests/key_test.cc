@@ -164,6 +164,10 @@ std::string writekey(const std::string& sPath, size_t n, bool bHex, size_t iHead
 class KeysInMemory : public InFolder, public ::testing::WithParamInterface<memorycase> {};
 
 TEST_P(KeysInMemory, CostTheirSizeAndNoMore) {
+#ifdef RKXOR_TSAN
+  GTEST_SKIP() << "one thread reads the key and a message this small: nothing for ThreadSanitizer to race, and "
+                  "half a minute a case; the plain and ASan builds run them";
+#endif
   const memorycase& c = GetParam();
   const std::string sMessage = randombytes(100000, 3);
   const std::string sHead = writekey(path("key"), c.iKeySize, c.bHexKey, sMessage.size());
