@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Progress, ProgressOnData, ::testing::Values("-", "/dev/
                          });
 
 TEST_F(Progress, AKnownSizeShowsHowMuchIsLeft) {
-  writefile(path("big"), randombytes(64 << 20));
+  writefile(path("big"), std::string(64 << 20, 'x'));  // what the bytes are matters not here
   // A regular file, so that its size is known, written to a FIFO read slowly.
   ASSERT_EQ(mkfifo(path("in").c_str(), 0600), 0);
   fifodrain drain(path("in"), std::chrono::milliseconds(2));
