@@ -13,13 +13,12 @@ using Console = InFolder;
 // Runs fn with standard error sent to the file sFile; returns what it wrote.
 template <typename F>
 std::string capturestderr(const std::string& sFile, F fn) {
-  const int iSaved = dup(STDERR_FILENO);
   const int fd = open(sFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(fd, STDERR_FILENO);
+  {
+    const streamonto moved(STDERR_FILENO, fd);
+    fn();
+  }
   close(fd);
-  fn();
-  dup2(iSaved, STDERR_FILENO);
-  close(iSaved);
   return readfile(sFile);
 }
 

@@ -2,19 +2,42 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <random>
 #include <string>
 
 #include "fifo.h"
 #include "tempfolder.h"
+
+// One of the standard streams moved onto fd for the object's life, then
+// put back, whatever ends the test.
+class streamonto {
+ public:
+  streamonto(int iStream, int fd) : iStream_(iStream), iSaved_(dup(iStream)) {
+    std::fflush(nullptr);
+    dup2(fd, iStream_);
+  }
+  streamonto(const streamonto&) = delete;
+  streamonto& operator=(const streamonto&) = delete;
+  ~streamonto() {
+    std::fflush(nullptr);
+    dup2(iSaved_, iStream_);
+    close(iSaved_);
+  }
+
+ private:
+  int iStream_;
+  int iSaved_;
+};
 
 class InFolder : public ::testing::Test {
  protected:

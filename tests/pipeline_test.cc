@@ -23,21 +23,19 @@ namespace {
 // "error: WHAT" followed by that when fn throws.
 template <typename F>
 std::string capturestdout(const std::string& sFile, F fn) {
-  fflush(stdout);
-  const int iSaved = dup(STDOUT_FILENO);
   const int fd = open(sFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(fd, STDOUT_FILENO);
-  close(fd);
   std::string sError;
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    sError = "error: ";
-    sError += e.what();
-    sError += '\n';
+  {
+    const streamonto moved(STDOUT_FILENO, fd);
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      sError = "error: ";
+      sError += e.what();
+      sError += '\n';
+    }
   }
-  dup2(iSaved, STDOUT_FILENO);
-  close(iSaved);
+  close(fd);
   return sError + readfile(sFile);
 }
 

@@ -6,32 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "app/sys/paths.h"
 #include "fixture.h"
 
 namespace {
-
-// Standard output moved onto fd for the object's life, then put back.
-class stdoutonto {
- public:
-  explicit stdoutonto(int fd) : iSaved_(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    dup2(fd, STDOUT_FILENO);
-  }
-  stdoutonto(const stdoutonto&) = delete;
-  stdoutonto& operator=(const stdoutonto&) = delete;
-  ~stdoutonto() {
-    std::fflush(stdout);
-    dup2(iSaved_, STDOUT_FILENO);
-    close(iSaved_);
-  }
-
- private:
-  int iSaved_;
-};
 
 enum class opens { file, fifo, devnull };
 
@@ -71,7 +51,7 @@ TEST_P(Target, IsStandardOutputExactlyWhereItIsWrittenThroughIt) {
   bool bStandardOutput = false;
   int iWritten = -1;
   {
-    const stdoutonto moved(fd);
+    const streamonto moved(STDOUT_FILENO, fd);
     bStandardOutput = isstandardoutput(sOFile);
     target t = decideoutput(sOFile);
     kind = t.kind;
