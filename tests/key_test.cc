@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         longkeycase{"bothfromstandardinput", "\"$RKXOR\" --of out --kf - <key", 16, false, 2,
                     "rkxor: the key and the message cannot both be read from standard input\n" + sTry},
         longkeycase{"bothfromstdinnamed", "\"$RKXOR\" --if - --of out --kf /dev/stdin <key", 16, false, 2,
+                    "rkxor: the key and the message cannot both be read from standard input\n" + sTry},
+        longkeycase{"bothfromstdinspelledagain", "\"$RKXOR\" --if - --of out --kf /dev//fd/0 <key", 16, false, 2,
                     "rkxor: the key and the message cannot both be read from standard input\n" + sTry}),
     [](const auto& info) { return std::string(info.param.sName); });
 

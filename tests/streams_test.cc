@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"in", sMessage}, {"log", "old\n" + sData}}, {{"log", "old\n"}}},
         streamcase{"fd3appends", sRun + "--if in --of /dev/fd/3 3>>log", 0, confirmation("/dev/fd/3"), "",
                    {{"in", sMessage}, {"log", "old\n" + sData}}, {{"log", "old\n"}}},
+        // Another path to the file a descriptor is open on is that file, replaced.
+        streamcase{"samefileasfd3replaces", sRun + "--if in --of log 3>>log", 0, confirmation("log"), "",
+                   {{"in", sMessage}, {"log", sData}}, {{"log", "old\n"}}},
         streamcase{"deletedfilebehindfd", "exec 5<>d; rm d; " + sRun + "--if in --of /proc/self/fd/5 && cat /proc/self/fd/5",
                    0, confirmation("/proc/self/fd/5") + sData, "", {{"in", sMessage}}},
         streamcase{"ownpidfd", "exec " + sRun + "--if /proc/$$/fd/0 --of /proc/$$/fd/3 <in 3>>log >/dev/null", 0, "", "",
@@ -114,6 +117,70 @@ INSTANTIATE_TEST_SUITE_P(
         streamcase{"controlbytesquoted", sRun + "--if \"$(printf 'a\\nb\\033[2J')\" --of out", 1, "",
                    "rkxor: 'a'$'\\n''b'$'\\033''[2J': No such file or directory\n", {{"in", sMessage}}},
         streamcase{"samepathreplaces", sRun + "--if in --of in", 0, confirmation("in"), "", {{"in", sData}}}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
+// A descriptor spelled another way than /dev/fd/N, or reached through a
+// link, is still that descriptor: written where it stands, in its append
+// mode, and read from where it stands. "{up}" in a spelling is the way up
+// from the test's folder to the root; "link" and "fds" are links made there.
+struct spelledcase {
+  const char* sName;
+  std::string sPath;   // names descriptor 5
+  std::string sLinks;  // run first, making the links the spelling goes through
+};
+
+void PrintTo(const spelledcase& c, std::ostream* os) { *os << c.sName; }
+
+class SpelledDescriptors : public InFolder, public ::testing::WithParamInterface<spelledcase> {
+ protected:
+  // Returns s with "{up}" as the way up from the test's folder to the root.
+  std::string spelled(std::string s) const {
+    std::string sUp;
+    for (const char c : std::filesystem::canonical(sDir).string()) {
+      sUp += c == '/' ? "../" : "";
+    }
+    for (size_t i = s.find("{up}"); i != std::string::npos; i = s.find("{up}")) {
+      s.replace(i, 4, sUp);
+    }
+    return s;
+  }
+
+  // Runs sCommand after the links are made, with "{path}" in it as the
+  // spelling, then removes the links, which a test must not read through.
+  runresult run(std::string sCommand) const {
+    sCommand.replace(sCommand.find("{path}"), 6, spelled(GetParam().sPath));
+    runoptions options;
+    options.sDir = sDir;
+    const runresult result = runshell(spelled(GetParam().sLinks) + " " + sCommand, options);
+    std::filesystem::remove(path("link"));
+    std::filesystem::remove(path("fds"));
+    return result;
+  }
+};
+
+TEST_P(SpelledDescriptors, AreWrittenAndReadWhereTheDescriptorStands) {
+  writefile(path("in"), sMessage);
+  writefile(path("log"), "old\n");
+  // exec: the shell's $$ is then the tool's own process and main thread.
+  runresult result = run("exec " + sRun + "--if in --of {path} 5>>log");
+  EXPECT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(result.sErr, "");
+  EXPECT_EQ(result.sOut.rfind(sConfirmationLead, 0), 0U) << result.sOut;  // the path as the shell spelled it
+  EXPECT_EQ(readfile(path("log")), "old\n" + sData) << "not appended through the descriptor";
+  result = run("exec 5<in; head -c 4 <&5 >/dev/null; exec " + sRun + "--if {path} --of out");
+  EXPECT_EQ(result.iStatus, 0) << result.sErr;
+  EXPECT_EQ(result.sOut, confirmation("out"));
+  EXPECT_EQ(readfile(path("out")), refxor(sMessage.substr(4), sKey)) << "not read from where the descriptor stands";
+  EXPECT_EQ(names(), (std::vector<std::string>{"in", "log", "out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, SpelledDescriptors,
+    ::testing::Values(spelledcase{"doubleslash", "/dev//fd/5", ""}, spelledcase{"dotinfolder", "/dev/fd/./5", ""},
+                      spelledcase{"threadsfolder", "/proc/self/task/$$/fd/5", ""},
+                      spelledcase{"relativepath", "{up}dev/fd/5", ""},
+                      spelledcase{"relativelink", "link", "ln -s {up}dev/fd/5 link;"},
+                      spelledcase{"linktofolder", "fds/5", "ln -s /dev/fd fds;"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
 TEST_F(Notices, GeneratedKeyAndConfirmationGoToStandardError) {

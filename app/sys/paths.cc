@@ -1,5 +1,6 @@
 #include "app/sys/paths.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,11 +14,10 @@ namespace {
 // Links followed before a path is taken to loop, as the kernel counts them.
 constexpr int iMostLinks = 40;
 
-bool startswith(const std::string& s, const std::string& sPrefix) { return s.compare(0, sPrefix.size(), sPrefix) == 0; }
-
-// Returns N when s is a plain decimal number, else -1.
+// Returns N when s is a descriptor's name in a folder of descriptors, as
+// the kernel spells it (decimal, no leading zero), else -1.
 int number(const std::string& s) {
-  if (s.empty() || s.size() > 9) {
+  if (s.empty() || s.size() > 9 || (s.size() > 1 && s[0] == '0')) {
     return -1;
   }
   int n = 0;
@@ -30,27 +30,29 @@ int number(const std::string& s) {
   return n;
 }
 
-// Returns the descriptor sPath spells without following links, or -1.
-int spelleddescriptor(const std::string& sPath) {
-  if (sPath == "/dev/stdin") {
-    return 0;
+// Returns whether sFolder is the folder of the tool's own descriptors, or
+// of one of its threads' (/proc/self/task/TID/fd), however it is spelled:
+// decided by the folder the kernel opens, by device and inode.
+bool isownfdfolder(const std::string& sFolder) {
+  const fdowner folder(open(sFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  struct stat stOwn {};
+  if (folder.get() < 0 || fstat(folder.get(), &st) != 0 || stat("/proc/self/fd", &stOwn) != 0) {
+    return false;
   }
-  if (sPath == "/dev/stdout") {
-    return 1;
+  if (sameinode(st, stOwn)) {
+    return true;
   }
-  if (sPath == "/dev/stderr") {
-    return 2;
+  if (st.st_dev != stOwn.st_dev) {
+    return false;  // not on the /proc our own folder is on
   }
-  for (const std::string sPrefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
-    if (startswith(sPath, sPrefix)) {
-      return number(sPath.substr(sPrefix.size()));
-    }
-  }
-  const std::string sOwn = "/proc/" + std::to_string(getpid()) + "/fd/";
-  if (startswith(sPath, sOwn)) {
-    return number(sPath.substr(sOwn.size()));
-  }
-  return -1;
+  // A thread's: named "fd" in a folder that /proc/self/task holds.
+  struct stat stNamed {};
+  struct stat stAbove {};
+  struct stat stTasks {};
+  return fstatat(folder.get(), "../fd", &stNamed, 0) == 0 && sameinode(st, stNamed) &&
+         fstatat(folder.get(), "../..", &stAbove, 0) == 0 && stat("/proc/self/task", &stTasks) == 0 &&
+         sameinode(stAbove, stTasks);
 }
 
 }  // namespace
@@ -106,12 +108,13 @@ int descriptorpath(const std::string& sPath, int iDash) {
   if (sPath == "-") {
     return iDash;
   }
-  // Follow links by hand: /dev/stdout is itself a link to /proc/self/fd/1,
-  // and the kernel would reopen the file behind it rather than share it.
+  // The last part's links are followed by hand: /dev/stdout is itself a
+  // link to /proc/self/fd/1, and the kernel would reopen the file behind it
+  // rather than share it. The folders on the way are the kernel's to follow.
   std::string sAt = sPath;
   for (int iLinks = 0; iLinks < iMostLinks; ++iLinks) {
-    const int fd = spelleddescriptor(sAt);
-    if (fd >= 0) {
+    const int fd = number(lastpartof(sAt));
+    if (fd >= 0 && isownfdfolder(folderof(sAt))) {
       return fd;
     }
     std::string sNext;

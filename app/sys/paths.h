@@ -26,8 +26,13 @@ std::string creationpath(const std::string& sPath);
 bool sameinode(const struct stat& a, const struct stat& b);
 
 // Returns the descriptor that sPath names among the tool's own: "-" is
-// iDash, /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N
-// and /proc/PID/fd/N (PID our own), and links to them. Returns -1 otherwise.
+// iDash; otherwise N where sPath, its last part's links followed, is N in
+// the folder of the tool's own descriptors or of one of its threads, by
+// whatever path the kernel reaches that folder (/dev/fd/N, /dev//fd/N,
+// /proc/self/fd/N, /proc/PID/fd/N with PID our own, /proc/self/task/TID/fd/N,
+// a relative path, a link to the folder), so /dev/stdin, /dev/stdout,
+// /dev/stderr and links to any of them too. Returns -1 otherwise, also for
+// another path to the file a descriptor is open on.
 int descriptorpath(const std::string& sPath, int iDash);
 
 // Returns the name errors give for sPath: "standard input"/"standard output"
