@@ -116,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Names that would break the line or drive the terminal are quoted.
         streamcase{"controlbytesquoted", sRun + "--if \"$(printf 'a\\nb\\033[2J')\" --of out", 1, "",
                    "rkxor: 'a'$'\\n''b'$'\\033''[2J': No such file or directory\n", {{"in", sMessage}}},
-        streamcase{"samepathreplaces", sRun + "--if in --of in", 0, confirmation("in"), "", {{"in", sData}}}),
+        streamcase{"samepathreplaces", sRun + "--if in --of in", 0, confirmation("in"), "", {{"in", sData}}},
+        // A FIFO is written where it stands: as the input too, the output would be read back.
+        streamcase{"fifobothways",
+                   "mkfifo pf; printf hello >pf & " + sRun + "--if pf --of pf; s=$?; rm pf; wait; exit $s", 1, "",
+                   "rkxor: pf: input file is output file\n", {{"in", sMessage}}}),
     [](const auto& info) { return std::string(info.param.sName); });
 
 // A descriptor spelled another way than /dev/fd/N, or reached through a
