@@ -1,6 +1,7 @@
 // Every system call the tool makes, failed in turn (strace --inject): each
 // run either succeeds with the exact result or fails with one "rkxor: "
-// line, the destination as it was and no temporary file left.
+// line, the destination as it was and no temporary file left. And reads of
+// the message that fail: every byte read before the fault is written first.
 #include <map>
 #include <regex>
 #include <set>
@@ -128,6 +129,115 @@ INSTANTIATE_TEST_SUITE_P(
                   sNotice + refhex(sData) + "\n"},
         sweepcase{"dashout", "--if - --of - --k k3y <in", "", sData},
         sweepcase{"longkeyfile", "--if in --of old --kf key", "old", refxor(sMessage, sLongKey)}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
+// A read of the message that fails, late in a stream: every byte read
+// before it is written, in order, then the run fails. The trace tells how
+// many bytes the message's reads gave before the one that failed; a fault
+// within the first block, which opens the output, leaves no output at all,
+// as bad hex there does.
+struct readfaultcase {
+  const char* sName;
+  bool bPipe;     // the message comes through a pipe, else from the file itself
+  bool bConsole;  // the result is the console's hex, else raw on standard output
+  int iRead;      // the read that fails, counted on its own thread from the message's first
+};
+
+void PrintTo(const readfaultcase& c, std::ostream* os) { *os << c.sName; }
+
+// The first block: the output opens once it is read whole.
+constexpr size_t iFirstBlock = size_t{256} << 10;
+
+// What a trace of the tool's reads (strace -y) tells of the message's, the
+// lines whose descriptor names sOf: the bytes read before the one that
+// failed, whether one failed, and how many reads the first thread made
+// before its first read of the message.
+struct messagereads {
+  size_t iBytes = 0;
+  bool bFailed = false;
+  int iBefore = 0;
+};
+
+messagereads readsof(const std::string& sLog, const std::string& sOf) {
+  messagereads reads;
+  std::istringstream lines(sLog);
+  const std::regex call(R"(^(\d+)\s+read\((\d+)<([^>]*)>.*\) += (-?\d+))");
+  std::string sFirst;
+  bool bSeen = false;
+  for (std::string sLine; std::getline(lines, sLine) && !reads.bFailed;) {
+    std::smatch match;
+    if (!std::regex_search(sLine, match, call)) {
+      continue;
+    }
+    sFirst = sFirst.empty() ? match[1].str() : sFirst;
+    if (match[3].str().find(sOf) == std::string::npos) {
+      reads.iBefore += !bSeen && match[1] == sFirst ? 1 : 0;
+      continue;
+    }
+    bSeen = true;
+    reads.bFailed = sLine.find("(INJECTED)") != std::string::npos;
+    if (!reads.bFailed) {
+      reads.iBytes += static_cast<size_t>(std::stoll(match[4]));
+    }
+  }
+  return reads;
+}
+
+class ReadFaults : public InFolder, public ::testing::WithParamInterface<readfaultcase> {
+ protected:
+  // Runs the tool on the message in "in" as the case gives it, its reads
+  // traced into sLog under the strace options sInject; standard output
+  // goes to "out", three bytes into it, off a page boundary.
+  runresult traced(const std::string& sLog, const std::string& sInject) {
+    const readfaultcase& c = GetParam();
+    const std::string sTool = "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -y -s 0 -o '" + sLog +
+                              "' -e trace=read " + sInject + " \"$RKXOR\" --if " + (c.bPipe ? "-" : "in") +
+                              (c.bConsole ? "" : " --of -") + " --k k3y";
+    runoptions options;
+    options.sDir = sDir;
+    return runshell("{ printf abc; " + std::string(c.bPipe ? "cat in | " : "") + sTool + "; } > out", options);
+  }
+};
+
+TEST_P(ReadFaults, WriteEveryByteReadBeforeTheFaultInOrder) {
+  const readfaultcase& c = GetParam();
+  const std::string sMessage = randombytes(2000000, 13);
+  writefile(path("in"), sMessage);
+  const std::string sOf = c.bPipe ? "pipe:[" : sDir + "/in";
+  const runresult clean = traced(scratch("clean.log"), "");
+  ASSERT_EQ(clean.iStatus, 0) << clean.sErr;
+  // strace counts each thread's reads, the loader's on the first thread among them.
+  const int iWhen = readsof(readfile(scratch("clean.log")), sOf).iBefore + c.iRead;
+  const runresult result = traced(scratch("fault.log"), "-e inject=read:error=EIO:when=" + std::to_string(iWhen));
+  const messagereads reads = readsof(readfile(scratch("fault.log")), sOf);
+  ASSERT_TRUE(reads.bFailed) << "no read of the message failed";
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sErr, std::string("rkxor: ") + (c.bPipe ? "standard input" : "in") + ": Input/output error\n");
+  const std::string sData = refxor(sMessage.substr(0, reads.iBytes), "k3y");
+  std::string sWant = "abc";
+  if (reads.iBytes >= iFirstBlock) {
+    sWant += c.bConsole ? sNotice + refhex(sData) : sData;
+  }
+  const std::string sOut = readfile(path("out"));
+  EXPECT_EQ(sOut.size(), sWant.size()) << reads.iBytes << " bytes read before the fault";
+  EXPECT_TRUE(sOut == sWant) << "not the bytes read before the fault, in order";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Injection, ReadFaults,
+    ::testing::Values(readfaultcase{"pipefirstread", true, false, 1},
+                      readfaultcase{"pipefirstblock", true, false, 3},
+                      readfaultcase{"pipemidblock", true, false, 5},
+                      readfaultcase{"pipeblockstart", true, false, 7},
+                      readfaultcase{"pipelate", true, false, 14},
+                      readfaultcase{"pipemidblockconsole", true, true, 6},
+                      readfaultcase{"pipeblockstartconsole", true, true, 15},
+                      readfaultcase{"filefirstread", false, false, 1},
+                      readfaultcase{"fileblockstart", false, false, 2},
+                      readfaultcase{"filelastblock", false, false, 5},
+                      readfaultcase{"fileafterthelastbyte", false, false, 6},
+                      readfaultcase{"fileblockstartconsole", false, true, 3},
+                      readfaultcase{"fileafterthelastbyteconsole", false, true, 6}),
     [](const auto& info) { return std::string(info.param.sName); });
 
 }  // namespace
