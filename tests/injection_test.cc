@@ -240,4 +240,42 @@ INSTANTIATE_TEST_SUITE_P(
                       readfaultcase{"fileafterthelastbyteconsole", false, true, 6}),
     [](const auto& info) { return std::string(info.param.sName); });
 
+using Faults = InFolder;
+
+// Console hex into a file, off a page boundary so that the last digits wait
+// for a whole page: where closing the message fails, once every byte of it
+// is through, those digits are written before the run fails.
+TEST_F(Faults, ClosingTheMessageThatFailsLeavesEveryDigitBeforeIt) {
+  const std::string sMessage = randombytes(300000, 14);
+  writefile(path("in"), sMessage);
+  runoptions options;
+  options.sDir = sDir;
+  const std::string sRun = "{ printf abc; ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -y -o '" +
+                           scratch("close.log") + "' -e trace=close ";
+  const runresult clean = runshell(sRun + "\"$RKXOR\" --if in --k k3y; } > out", options);
+  ASSERT_EQ(clean.iStatus, 0) << clean.sErr;
+  // The message's close, counted among the closes its thread made.
+  std::istringstream lines(readfile(scratch("close.log")));
+  std::map<std::string, int> iCloses;
+  int iWhen = 0;
+  const std::regex call(R"(^(\d+)\s+close\()");
+  for (std::string sLine; std::getline(lines, sLine) && iWhen == 0;) {
+    std::smatch match;
+    if (std::regex_search(sLine, match, call)) {
+      const int iCount = ++iCloses[match[1]];
+      iWhen = sLine.find("/in>") != std::string::npos ? iCount : 0;
+    }
+  }
+  ASSERT_GT(iWhen, 0) << "the message was never closed";
+  const runresult result = runshell(
+      sRun + "-e inject=close:error=EIO:when=" + std::to_string(iWhen) + " \"$RKXOR\" --if in --k k3y; } > out",
+      options);
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sErr, "rkxor: in: Input/output error\n");
+  const std::string sWant = "abc" + sNotice + refhex(refxor(sMessage, "k3y"));
+  const std::string sOut = readfile(path("out"));
+  EXPECT_EQ(sOut.size(), sWant.size());
+  EXPECT_TRUE(sOut == sWant) << "not every digit, in order";
+}
+
 }  // namespace
