@@ -2,6 +2,8 @@
 // run either succeeds with the exact result or fails with one "rkxor: "
 // line, the destination as it was and no temporary file left. And reads of
 // the message that fail: every byte read before the fault is written first.
+#include <sys/stat.h>
+
 #include <map>
 #include <regex>
 #include <set>
@@ -138,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
 // as bad hex there does.
 struct readfaultcase {
   const char* sName;
-  bool bPipe;     // the message comes through a pipe, else from the file itself
+  bool bPipe;     // the message comes through a FIFO on standard input, else from the file itself
   bool bConsole;  // the result is the console's hex, else raw on standard output
-  int iRead;      // the read that fails, counted on its own thread from the message's first
+  int iRead;      // the read that fails, counted among the message's reads on its own thread
 };
 
 void PrintTo(const readfaultcase& c, std::ostream* os) { *os << c.sName; }
@@ -148,36 +150,25 @@ void PrintTo(const readfaultcase& c, std::ostream* os) { *os << c.sName; }
 // The first block: the output opens once it is read whole.
 constexpr size_t iFirstBlock = size_t{256} << 10;
 
-// What a trace of the tool's reads (strace -y) tells of the message's, the
-// lines whose descriptor names sOf: the bytes read before the one that
-// failed, whether one failed, and how many reads the first thread made
-// before its first read of the message.
+// What a trace of the message's reads tells: the bytes they gave before
+// the one that failed, and whether one failed.
 struct messagereads {
   size_t iBytes = 0;
   bool bFailed = false;
-  int iBefore = 0;
 };
 
-messagereads readsof(const std::string& sLog, const std::string& sOf) {
+messagereads readsof(const std::string& sLog) {
   messagereads reads;
   std::istringstream lines(sLog);
-  const std::regex call(R"(^(\d+)\s+read\((\d+)<([^>]*)>.*\) += (-?\d+))");
-  std::string sFirst;
-  bool bSeen = false;
+  const std::regex call(R"(^\d+\s+read\(.*\) += (-?\d+))");
   for (std::string sLine; std::getline(lines, sLine) && !reads.bFailed;) {
     std::smatch match;
     if (!std::regex_search(sLine, match, call)) {
       continue;
     }
-    sFirst = sFirst.empty() ? match[1].str() : sFirst;
-    if (match[3].str().find(sOf) == std::string::npos) {
-      reads.iBefore += !bSeen && match[1] == sFirst ? 1 : 0;
-      continue;
-    }
-    bSeen = true;
     reads.bFailed = sLine.find("(INJECTED)") != std::string::npos;
     if (!reads.bFailed) {
-      reads.iBytes += static_cast<size_t>(std::stoll(match[4]));
+      reads.iBytes += static_cast<size_t>(std::stoll(match[1]));
     }
   }
   return reads;
@@ -185,17 +176,23 @@ messagereads readsof(const std::string& sLog, const std::string& sOf) {
 
 class ReadFaults : public InFolder, public ::testing::WithParamInterface<readfaultcase> {
  protected:
-  // Runs the tool on the message in "in" as the case gives it, its reads
-  // traced into sLog under the strace options sInject; standard output
-  // goes to "out", three bytes into it, off a page boundary.
-  runresult traced(const std::string& sLog, const std::string& sInject) {
+  // Runs the tool on the message in "in" as the case gives it, the
+  // message's reads alone traced into "reads.log" (strace -P: reads of the
+  // loader and the sanitizers are neither traced nor counted), with the
+  // strace options sInject; standard output goes to "out", three bytes
+  // into it, off a page boundary.
+  runresult traced(const std::string& sInject) {
     const readfaultcase& c = GetParam();
-    const std::string sTool = "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -y -s 0 -o '" + sLog +
-                              "' -e trace=read " + sInject + " \"$RKXOR\" --if " + (c.bPipe ? "-" : "in") +
-                              (c.bConsole ? "" : " --of -") + " --k k3y";
+    const std::string sMessage = path(c.bPipe ? "fifo" : "in");
+    std::string sTool = "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -s 0 -o '" + scratch("reads.log") +
+                        "' -P '" + sMessage + "' -e trace=read " + sInject + " \"$RKXOR\" --if " +
+                        (c.bPipe ? "- <fifo" : "in") + (c.bConsole ? "" : " --of -") + " --k k3y";
+    if (c.bPipe) {
+      sTool = "cat in >fifo & " + sTool;
+    }
     runoptions options;
     options.sDir = sDir;
-    return runshell("{ printf abc; " + std::string(c.bPipe ? "cat in | " : "") + sTool + "; } > out", options);
+    return runshell("{ printf abc; " + sTool + "; iStatus=$?; wait; } >out; exit $iStatus", options);
   }
 };
 
@@ -203,14 +200,10 @@ TEST_P(ReadFaults, WriteEveryByteReadBeforeTheFaultInOrder) {
   const readfaultcase& c = GetParam();
   const std::string sMessage = randombytes(2000000, 13);
   writefile(path("in"), sMessage);
-  const std::string sOf = c.bPipe ? "pipe:[" : sDir + "/in";
-  const runresult clean = traced(scratch("clean.log"), "");
-  ASSERT_EQ(clean.iStatus, 0) << clean.sErr;
-  // strace counts each thread's reads, the loader's on the first thread among them.
-  const int iWhen = readsof(readfile(scratch("clean.log")), sOf).iBefore + c.iRead;
-  const runresult result = traced(scratch("fault.log"), "-e inject=read:error=EIO:when=" + std::to_string(iWhen));
-  const messagereads reads = readsof(readfile(scratch("fault.log")), sOf);
-  ASSERT_TRUE(reads.bFailed) << "no read of the message failed";
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const runresult result = traced("-e inject=read:error=EIO:when=" + std::to_string(c.iRead));
+  const messagereads reads = readsof(readfile(scratch("reads.log")));
+  ASSERT_TRUE(reads.bFailed) << "no read of the message failed: " << result.sErr;
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sErr, std::string("rkxor: ") + (c.bPipe ? "standard input" : "in") + ": Input/output error\n");
   const std::string sData = refxor(sMessage.substr(0, reads.iBytes), "k3y");
@@ -223,21 +216,24 @@ TEST_P(ReadFaults, WriteEveryByteReadBeforeTheFaultInOrder) {
   EXPECT_TRUE(sOut == sWant) << "not the bytes read before the fault, in order";
 }
 
+// The reads aimed at where the first block (four reads of a pipe, one of a
+// file) is read on the first thread and the rest on another; a pipe's reads
+// are as long as its writer makes them, which the trace tells.
 INSTANTIATE_TEST_SUITE_P(
     Injection, ReadFaults,
     ::testing::Values(readfaultcase{"pipefirstread", true, false, 1},
                       readfaultcase{"pipefirstblock", true, false, 3},
-                      readfaultcase{"pipemidblock", true, false, 5},
-                      readfaultcase{"pipeblockstart", true, false, 7},
+                      readfaultcase{"pipeblockstart", true, false, 5},
+                      readfaultcase{"pipemidblock", true, false, 6},
                       readfaultcase{"pipelate", true, false, 14},
-                      readfaultcase{"pipemidblockconsole", true, true, 6},
-                      readfaultcase{"pipeblockstartconsole", true, true, 15},
+                      readfaultcase{"pipemidblockconsole", true, true, 7},
+                      readfaultcase{"pipeblockstartconsole", true, true, 9},
                       readfaultcase{"filefirstread", false, false, 1},
                       readfaultcase{"fileblockstart", false, false, 2},
-                      readfaultcase{"filelastblock", false, false, 5},
-                      readfaultcase{"fileafterthelastbyte", false, false, 6},
+                      readfaultcase{"filelastblock", false, false, 7},
+                      readfaultcase{"fileafterthelastbyte", false, false, 8},
                       readfaultcase{"fileblockstartconsole", false, true, 3},
-                      readfaultcase{"fileafterthelastbyteconsole", false, true, 6}),
+                      readfaultcase{"fileafterthelastbyteconsole", false, true, 8}),
     [](const auto& info) { return std::string(info.param.sName); });
 
 using Faults = InFolder;
@@ -250,26 +246,11 @@ TEST_F(Faults, ClosingTheMessageThatFailsLeavesEveryDigitBeforeIt) {
   writefile(path("in"), sMessage);
   runoptions options;
   options.sDir = sDir;
-  const std::string sRun = "{ printf abc; ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -y -o '" +
-                           scratch("close.log") + "' -e trace=close ";
-  const runresult clean = runshell(sRun + "\"$RKXOR\" --if in --k k3y; } > out", options);
-  ASSERT_EQ(clean.iStatus, 0) << clean.sErr;
-  // The message's close, counted among the closes its thread made.
-  std::istringstream lines(readfile(scratch("close.log")));
-  std::map<std::string, int> iCloses;
-  int iWhen = 0;
-  const std::regex call(R"(^(\d+)\s+close\()");
-  for (std::string sLine; std::getline(lines, sLine) && iWhen == 0;) {
-    std::smatch match;
-    if (std::regex_search(sLine, match, call)) {
-      const int iCount = ++iCloses[match[1]];
-      iWhen = sLine.find("/in>") != std::string::npos ? iCount : 0;
-    }
-  }
-  ASSERT_GT(iWhen, 0) << "the message was never closed";
-  const runresult result = runshell(
-      sRun + "-e inject=close:error=EIO:when=" + std::to_string(iWhen) + " \"$RKXOR\" --if in --k k3y; } > out",
-      options);
+  // The first close of the message fails (strace -P: no other close is counted).
+  const runresult result =
+      runshell("{ printf abc; ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -o /dev/null -P '" + path("in") +
+                   "' -e trace=close -e inject=close:error=EIO:when=1 \"$RKXOR\" --if in --k k3y; } >out",
+               options);
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sErr, "rkxor: in: Input/output error\n");
   const std::string sWant = "abc" + sNotice + refhex(refxor(sMessage, "k3y"));
