@@ -1,6 +1,9 @@
 // Every system call the tool makes, failed in turn (strace --inject): each
 // run either succeeds with the exact result or fails with one "rkxor: "
-// line, the destination as it was and no temporary file left.
+// line, the destination as it was and no temporary file left. And reads of
+// the message that fail: every byte read before the fault is written first.
+#include <sys/stat.h>
+
 #include <map>
 #include <regex>
 #include <set>
@@ -129,5 +132,131 @@ INSTANTIATE_TEST_SUITE_P(
         sweepcase{"dashout", "--if - --of - --k k3y <in", "", sData},
         sweepcase{"longkeyfile", "--if in --of old --kf key", "old", refxor(sMessage, sLongKey)}),
     [](const auto& info) { return std::string(info.param.sName); });
+
+// A read of the message that fails, late in a stream: every byte read
+// before it is written, in order, then the run fails. The trace tells how
+// many bytes the message's reads gave before the one that failed; a fault
+// within the first block, which opens the output, leaves no output at all,
+// as bad hex there does.
+struct readfaultcase {
+  const char* sName;
+  bool bPipe;     // the message comes through a FIFO on standard input, else from the file itself
+  bool bConsole;  // the result is the console's hex, else raw on standard output
+  int iRead;      // the read that fails, counted among the message's reads on its own thread
+};
+
+void PrintTo(const readfaultcase& c, std::ostream* os) { *os << c.sName; }
+
+// The first block: the output opens once it is read whole.
+constexpr size_t iFirstBlock = size_t{256} << 10;
+
+// What a trace of the message's reads tells: the bytes they gave before
+// the one that failed, and whether one failed.
+struct messagereads {
+  size_t iBytes = 0;
+  bool bFailed = false;
+};
+
+messagereads readsof(const std::string& sLog) {
+  messagereads reads;
+  std::istringstream lines(sLog);
+  const std::regex call(R"(^\d+\s+read\(.*\) += (-?\d+))");
+  for (std::string sLine; std::getline(lines, sLine) && !reads.bFailed;) {
+    std::smatch match;
+    if (!std::regex_search(sLine, match, call)) {
+      continue;
+    }
+    reads.bFailed = sLine.find("(INJECTED)") != std::string::npos;
+    if (!reads.bFailed) {
+      reads.iBytes += static_cast<size_t>(std::stoll(match[1]));
+    }
+  }
+  return reads;
+}
+
+class ReadFaults : public InFolder, public ::testing::WithParamInterface<readfaultcase> {
+ protected:
+  // Runs the tool on the message in "in" as the case gives it, the
+  // message's reads alone traced into "reads.log" (strace -P: reads of the
+  // loader and the sanitizers are neither traced nor counted), with the
+  // strace options sInject; standard output goes to "out", three bytes
+  // into it, off a page boundary.
+  runresult traced(const std::string& sInject) {
+    const readfaultcase& c = GetParam();
+    const std::string sMessage = path(c.bPipe ? "fifo" : "in");
+    std::string sTool = "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -s 0 -o '" + scratch("reads.log") +
+                        "' -P '" + sMessage + "' -e trace=read " + sInject + " \"$RKXOR\" --if " +
+                        (c.bPipe ? "- <fifo" : "in") + (c.bConsole ? "" : " --of -") + " --k k3y";
+    if (c.bPipe) {
+      sTool = "cat in >fifo & " + sTool;
+    }
+    runoptions options;
+    options.sDir = sDir;
+    return runshell("{ printf abc; " + sTool + "; iStatus=$?; wait; } >out; exit $iStatus", options);
+  }
+};
+
+TEST_P(ReadFaults, WriteEveryByteReadBeforeTheFaultInOrder) {
+  const readfaultcase& c = GetParam();
+  const std::string sMessage = randombytes(2000000, 13);
+  writefile(path("in"), sMessage);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const runresult result = traced("-e inject=read:error=EIO:when=" + std::to_string(c.iRead));
+  const messagereads reads = readsof(readfile(scratch("reads.log")));
+  ASSERT_TRUE(reads.bFailed) << "no read of the message failed: " << result.sErr;
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sErr, std::string("rkxor: ") + (c.bPipe ? "standard input" : "in") + ": Input/output error\n");
+  const std::string sData = refxor(sMessage.substr(0, reads.iBytes), "k3y");
+  std::string sWant = "abc";
+  if (reads.iBytes >= iFirstBlock) {
+    sWant += c.bConsole ? sNotice + refhex(sData) : sData;
+  }
+  const std::string sOut = readfile(path("out"));
+  EXPECT_EQ(sOut.size(), sWant.size()) << reads.iBytes << " bytes read before the fault";
+  EXPECT_TRUE(sOut == sWant) << "not the bytes read before the fault, in order";
+}
+
+// The reads aimed at where the first block (four reads of a pipe, one of a
+// file) is read on the first thread and the rest on another; a pipe's reads
+// are as long as its writer makes them, which the trace tells.
+INSTANTIATE_TEST_SUITE_P(
+    Injection, ReadFaults,
+    ::testing::Values(readfaultcase{"pipefirstread", true, false, 1},
+                      readfaultcase{"pipefirstblock", true, false, 3},
+                      readfaultcase{"pipeblockstart", true, false, 5},
+                      readfaultcase{"pipemidblock", true, false, 6},
+                      readfaultcase{"pipelate", true, false, 14},
+                      readfaultcase{"pipemidblockconsole", true, true, 7},
+                      readfaultcase{"pipeblockstartconsole", true, true, 9},
+                      readfaultcase{"filefirstread", false, false, 1},
+                      readfaultcase{"fileblockstart", false, false, 2},
+                      readfaultcase{"filelastblock", false, false, 7},
+                      readfaultcase{"fileafterthelastbyte", false, false, 8},
+                      readfaultcase{"fileblockstartconsole", false, true, 3},
+                      readfaultcase{"fileafterthelastbyteconsole", false, true, 8}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
+using Faults = InFolder;
+
+// Console hex into a file, off a page boundary so that the last digits wait
+// for a whole page: where closing the message fails, once every byte of it
+// is through, those digits are written before the run fails.
+TEST_F(Faults, ClosingTheMessageThatFailsLeavesEveryDigitBeforeIt) {
+  const std::string sMessage = randombytes(300000, 14);
+  writefile(path("in"), sMessage);
+  runoptions options;
+  options.sDir = sDir;
+  // The first close of the message fails (strace -P: no other close is counted).
+  const runresult result =
+      runshell("{ printf abc; ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -qq -o /dev/null -P '" + path("in") +
+                   "' -e trace=close -e inject=close:error=EIO:when=1 \"$RKXOR\" --if in --k k3y; } >out",
+               options);
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sErr, "rkxor: in: Input/output error\n");
+  const std::string sWant = "abc" + sNotice + refhex(refxor(sMessage, "k3y"));
+  const std::string sOut = readfile(path("out"));
+  EXPECT_EQ(sOut.size(), sWant.size());
+  EXPECT_TRUE(sOut == sWant) << "not every digit, in order";
+}
 
 }  // namespace

@@ -141,7 +141,8 @@ TEST_F(Seam, AReadThatFailsLaterAbandonsTheSinkWhateverTheThreads) {
     EXPECT_THROW(runblocks(src, key, out, false, 512, iThreads), std::runtime_error) << "threads " << iThreads;
     EXPECT_FALSE(out.bWrittenUnopened) << "written before it was opened";
     EXPECT_EQ(out.sCalls, "open ") << "threads " << iThreads;
-    EXPECT_LE(out.sData.size(), 2600U);
+    // The read that fails is the first to start at or past 2600: 2560 + 100 is read well.
+    EXPECT_EQ(out.sData.size(), 2660U);
   }
 }
 
@@ -189,6 +190,77 @@ TEST_F(Seam, AReadThatFailsLaterWritesEveryBlockBeforeIt) {
     EXPECT_THROW(runblocks(src, key, out, false, 512, iThreads), std::runtime_error);
     EXPECT_FALSE(out.bWrittenUnopened) << "written before it was opened";
     EXPECT_EQ(out.sData, refxor(sBytes.substr(0, 2560), "k")) << "threads " << iThreads;
+  }
+}
+
+// A read that fails part way into a block, the message read iStep bytes at
+// a time: every byte read before it is written, in order, whatever the
+// threads; within the first block, which opens the output, it leaves no
+// output at all, as bad hex there does.
+struct readfaultcase {
+  const char* sName;
+  bool bHex;       // the message is read as the hex text of its bytes
+  size_t iBlock;   // bytes of text a block
+  size_t iStep;    // bytes of text a read
+  size_t iFailAt;  // the text's offset where a read fails, where one starts
+};
+
+void PrintTo(const readfaultcase& c, std::ostream* os) { *os << c.sName; }
+
+class ReadFault : public Seam, public ::testing::WithParamInterface<readfaultcase> {};
+
+TEST_P(ReadFault, WritesEveryByteReadBeforeItInOrder) {
+  const readfaultcase& c = GetParam();
+  const std::string sBytes = randombytes(5000, 7);
+  const std::string sText = c.bHex ? refhex(sBytes) : sBytes;
+  const bool bOpened = c.iFailAt >= c.iBlock;
+  const std::string sBefore = sBytes.substr(0, c.bHex ? c.iFailAt / 2 : c.iFailAt);
+  for (const unsigned iThreads : {1U, 2U, 3U}) {
+    memorysource src(sText, c.iStep, c.iFailAt);
+    keysource key = memorykey("key");
+    memorysink out(false);
+    try {
+      runblocks(src, key, out, c.bHex, c.iBlock, iThreads);
+      ADD_FAILURE() << "a read that failed ended the run well";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "memory: Input/output error") << "threads " << iThreads;
+    }
+    EXPECT_FALSE(out.bWrittenUnopened) << "written before it was opened";
+    EXPECT_EQ(out.sCalls, bOpened ? "open " : "") << "threads " << iThreads;
+    EXPECT_TRUE(out.sData == (bOpened ? refxor(sBefore, "key") : "")) << "threads " << iThreads;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seam, ReadFault,
+                         ::testing::Values(readfaultcase{"midblock", false, 512, 10, 2600},
+                                           readfaultcase{"earlyinthesecondblock", false, 1000, 10, 1370},
+                                           readfaultcase{"atablockstart", false, 500, 10, 2500},
+                                           readfaultcase{"afterthelastbyte", false, 1000, 10, 5000},
+                                           readfaultcase{"onebytereads", false, 64, 1, 4321},
+                                           readfaultcase{"inthefirstblock", false, 4096, 10, 2600},
+                                           readfaultcase{"hexmidpair", true, 512, 1, 2611},
+                                           readfaultcase{"hexbetweenpairs", true, 700, 10, 3000},
+                                           readfaultcase{"hexinthefirstblock", true, 8192, 10, 3000}),
+                         [](const auto& info) { return std::string(info.param.sName); });
+
+// A file that grows as it is read fails the run once its size at the start
+// is through: every byte of that is written first.
+TEST_F(Seam, AFileThatGrowsHasEveryByteOfItsSizeAtTheStartWritten) {
+  const std::string sBytes = randombytes(1000, 8);
+  for (const unsigned iThreads : {1U, 2U, 3U}) {
+    writefile(path("in"), sBytes);
+    const std::unique_ptr<source> src = opensource(path("in"));
+    std::ofstream(path("in"), std::ios::binary | std::ios::app) << randombytes(5000, 2);
+    keysource key = memorykey("k");
+    memorysink out(false);
+    try {
+      runblocks(*src, key, out, false, 300, iThreads);
+      ADD_FAILURE() << "a file that grew ended the run well";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), path("in") + ": file changed as we read it");
+    }
+    EXPECT_EQ(out.sCalls, "open ") << "threads " << iThreads;
+    EXPECT_TRUE(out.sData == refxor(sBytes, "k")) << "threads " << iThreads;
   }
 }
 

@@ -14,7 +14,7 @@ std::unique_ptr<source> opensource(const std::string& sIFile) {
   return std::make_unique<filesource>(sIFile);
 }
 
-size_t source::fill(char* buf, size_t n, int iStopFd) {
+size_t source::fill(char* buf, size_t n, int iStopFd, std::exception_ptr* fault) {
   size_t iTotal = 0;
   if (iPrefixAt_ < sPrefix_.size()) {
     iTotal = std::min(n, sPrefix_.size() - iPrefixAt_);
@@ -26,7 +26,18 @@ size_t source::fill(char* buf, size_t n, int iStopFd) {
     }
   }
   while (iTotal < n) {
-    const size_t iGot = read(buf + iTotal, n - iTotal, iStopFd);
+    size_t iGot = 0;
+    try {
+      iGot = read(buf + iTotal, n - iTotal, iStopFd);
+    } catch (const stopped&) {
+      throw;
+    } catch (...) {
+      if (fault == nullptr) {
+        throw;
+      }
+      *fault = std::current_exception();
+      break;
+    }
     if (iGot == 0) {
       break;
     }

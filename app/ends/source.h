@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -36,7 +37,9 @@ class source {
 
   // Reads up to n bytes of the message; fewer only at its end. With iStopFd,
   // gives up once it is readable while waiting on a pipe: throws stopped.
-  size_t fill(char* buf, size_t n, int iStopFd = -1);
+  // With fault, a read that fails ends the fill rather than throwing: the
+  // bytes read before it are returned, and the failure is put in *fault.
+  size_t fill(char* buf, size_t n, int iStopFd = -1, std::exception_ptr* fault = nullptr);
   // Reads up to n bytes ahead, which fill gives out first; returns them.
   const std::string& readahead(size_t n);
   // Ends the reading; throws when the message turns out not to be the one
