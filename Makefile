@@ -59,14 +59,20 @@ build: deps
 install: build
 	cd $(BUILD) && DESTDIR=$(DESTDIR) cmake --install . --prefix $(PREFIX)
 
-# Removes what make install installed, as its manifest lists it; PREFIX and
-# DESTDIR as they were for the install.
+# Removes what make install installed, as its manifest lists it, then the
+# folders it made, where they are empty; PREFIX and DESTDIR as they were for
+# the install.
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
 	@while IFS= read -r f || [ -n "$$f" ]; do \
 	  rm -f "$(DESTDIR)$$f" && echo "removed $(DESTDIR)$$f"; \
 	done < $(BUILD)/install_manifest.txt
-	@rm -f $(BUILD)/install_manifest.txt
+	@if [ -f $(BUILD)/install_folders.txt ]; then \
+	  while IFS= read -r d || [ -n "$$d" ]; do \
+	    ! rmdir "$(DESTDIR)$$d" 2>/dev/null || echo "removed $(DESTDIR)$$d/"; \
+	  done < $(BUILD)/install_folders.txt; \
+	fi
+	@rm -f $(BUILD)/install_manifest.txt $(BUILD)/install_folders.txt
 
 # The Debian package, built by dh from packaging/debian as debian-check
 # builds it, the runtime linked in; lintian-clean. DEBFULLNAME and DEBEMAIL
