@@ -27,7 +27,8 @@ status=$(cat "$build/ctest.status" 2>/dev/null || echo 1)
 rm -f "$build/ctest.status"
 
 # The reason each skipped test gave (the line after GoogleTest's "Skipped"),
-# grouped: one line a reason, naming the tests by what their names share.
+# grouped: one line a reason, the tests named as a shell's braces would,
+# Suite/Test.Name/{one,two}.
 awk '
   FNR == NR {
     if ($0 ~ /^ *[0-9]+\/[0-9]+ Testing: /) { name = $0; sub(/^ *[0-9]+\/[0-9]+ Testing: /, "", name); sub(/  # .*/, "", name) }
@@ -48,10 +49,9 @@ awk '
       }
       if (n == 1) { printf "skipped: %s: %s\n", shared, why; continue }
       while (shared != "" && substr(shared, length(shared)) !~ /[\/.]/) { shared = substr(shared, 1, length(shared) - 1) }
-      if (shared != "") { printf "skipped %d: %s*: %s\n", n, shared, why; continue }
-      list = names[why, 1]
-      for (i = 2; i <= n; ++i) { list = list ", " names[why, i] }
-      printf "skipped %d: %s: %s\n", n, list, why
+      list = substr(names[why, 1], length(shared) + 1)
+      for (i = 2; i <= n; ++i) { list = list "," substr(names[why, i], length(shared) + 1) }
+      printf "skipped %d: %s{%s}: %s\n", n, shared, list, why
     }
   }' "$build/Testing/Temporary/LastTest.log" "$log" 2>/dev/null
 

@@ -45,7 +45,7 @@ TEST_F(Scripts, TestRunShowsFailuresInFullAndReasonsForSkipsThenOneLineOfCounts)
   const std::string& sOut = result.sOut;
   EXPECT_NE(sOut.find("first line\n\nlast line\n"), std::string::npos) << sOut;
   EXPECT_EQ(sOut.find("Passes"), std::string::npos) << sOut;
-  EXPECT_NE(sOut.find("\nskipped 2: Skips.*: nothing to run it on\n"), std::string::npos) << sOut;
+  EXPECT_NE(sOut.find("\nskipped 2: Skips.{One,Two}: nothing to run it on\n"), std::string::npos) << sOut;
   EXPECT_EQ(sOut.substr(sOut.rfind('\n', sOut.size() - 2) + 1), "plain: 1 passed, 1 failed, 2 skipped\n");
   EXPECT_NE(readfile(path("b/ctest.log")).find("tests passed, 1 tests failed out of 4"), std::string::npos);
 }
