@@ -42,6 +42,16 @@ define install
 	fi
 endef
 
+# Runs a step with what it says kept in a log, shown (less CMake's progress
+# lines) only when it fails: $(1) the step as told, $(2) the log, $(3) the
+# command.
+define quietly
+	@echo "$(1) (log: $(2))"; mkdir -p $(dir $(2)); \
+	{ $(3); } > $(2) 2>&1 || { status=$$?; \
+	  grep -v -E '^\[ *[0-9]+%\] (Building|Linking|Built target|Generating|Precompiling)' $(2) | head -n 200; \
+	  echo "$(1): failed (log: $(2))"; exit $$status; }
+endef
+
 .PHONY: models all build demo install uninstall deb install-check debian-check test test-plain test-asan test-tsan \
   fuzz lint bench deps clean
 
@@ -51,22 +61,28 @@ deps:
 	$(call install,$(BUILD_PKGS))
 
 build: deps
-	cmake --preset release
-	cmake --build $(BUILD) -j $(JOBS) --target rkxor manpage
+	$(call quietly,Configuring $(BUILD),$(BUILD)/configure.log,cmake --preset release)
+	$(call quietly,Building $(BUILD)/rkxor,$(BUILD)/build.log,cmake --build $(BUILD) -j $(JOBS) --target rkxor manpage)
 
 # Honours PREFIX and DESTDIR.
 # CMake writes the manifest where it runs: keep it in the build folder.
 install: build
 	cd $(BUILD) && DESTDIR=$(DESTDIR) cmake --install . --prefix $(PREFIX)
 
-# Removes what make install installed, as its manifest lists it; PREFIX and
-# DESTDIR as they were for the install.
+# Removes what make install installed, as its manifest lists it, then the
+# folders it made, where they are empty; PREFIX and DESTDIR as they were for
+# the install.
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
 	@while IFS= read -r f || [ -n "$$f" ]; do \
 	  rm -f "$(DESTDIR)$$f" && echo "removed $(DESTDIR)$$f"; \
 	done < $(BUILD)/install_manifest.txt
-	@rm -f $(BUILD)/install_manifest.txt
+	@if [ -f $(BUILD)/install_folders.txt ]; then \
+	  while IFS= read -r d || [ -n "$$d" ]; do \
+	    ! rmdir "$(DESTDIR)$$d" 2>/dev/null || echo "removed $(DESTDIR)$$d/"; \
+	  done < $(BUILD)/install_folders.txt; \
+	fi
+	@rm -f $(BUILD)/install_manifest.txt $(BUILD)/install_folders.txt
 
 # The Debian package, built by dh from packaging/debian as debian-check
 # builds it, the runtime linked in; lintian-clean. DEBFULLNAME and DEBEMAIL
@@ -93,26 +109,28 @@ demo: build
 
 test: test-plain test-asan test-tsan
 
+# Each build's tests (scripts/runtests.sh): the failing ones shown in full,
+# the reasons for skipping, and one closing line, "plain: N passed, N failed,
+# N skipped"; ctest's own lines in BUILD/ctest.log.
 test-plain:
 	$(call install,$(TEST_PKGS))
-	cmake --preset test
-	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
+	$(call quietly,Configuring $(TEST_BUILD),$(TEST_BUILD)/configure.log,cmake --preset test)
+	$(call quietly,Building $(TEST_BUILD),$(TEST_BUILD)/build.log,cmake --build $(TEST_BUILD) -j $(JOBS))
+	@sh scripts/runtests.sh $(TEST_BUILD) plain $(TEST_JOBS)
 
 test-asan:
 	$(call install,$(TEST_PKGS))
-	cmake --preset asan
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
+	$(call quietly,Configuring $(ASAN_BUILD),$(ASAN_BUILD)/configure.log,cmake --preset asan)
+	$(call quietly,Building $(ASAN_BUILD),$(ASAN_BUILD)/build.log,cmake --build $(ASAN_BUILD) -j $(JOBS))
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  sh scripts/runtests.sh $(ASAN_BUILD) asan $(TEST_JOBS)
 
 # The threaded pipeline under ThreadSanitizer.
 test-tsan:
 	$(call install,$(TEST_PKGS))
-	cmake --preset tsan
-	cmake --build $(TSAN_BUILD) -j $(JOBS)
-	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --output-on-failure --timeout 600 -j $(TEST_JOBS)
+	$(call quietly,Configuring $(TSAN_BUILD),$(TSAN_BUILD)/configure.log,cmake --preset tsan)
+	$(call quietly,Building $(TSAN_BUILD),$(TSAN_BUILD)/build.log,cmake --build $(TSAN_BUILD) -j $(JOBS))
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 sh scripts/runtests.sh $(TSAN_BUILD) tsan $(TEST_JOBS)
 
 # Every fuzz target at once, for FUZZ_TIME seconds each (tests/fuzz/run.sh).
 fuzz:

@@ -158,7 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         usagecase{"unknown", {"--x"}, "unrecognised option '--x'"},
         usagecase{"short", {"-k", "a"}, "unrecognised option '-k'"},
-        usagecase{"ambiguous", {"--o", "f"}, "option '--o' is ambiguous and matches '--of', and '--ox'"},
+        usagecase{"ambiguous", {"--o", "f"}, "option '--o' is ambiguous and matches '--of' and '--ox'"},
+        usagecase{"ambiguousthree", {"--c"}, "option '--c' is ambiguous and matches '--crack', '--crib' and '--cx'"},
+        usagecase{"ambiguouswithvalue", {"--o=f"}, "option '--o' is ambiguous and matches '--of' and '--ox'"},
         usagecase{"missingvalue", {"--k"}, "the required argument for option '--k' is missing"},
         usagecase{"keytwice", {"--k", "a", "--k", "b"}, "option '--k' cannot be specified more than once"},
         usagecase{"switchtwice", {"--ix", "--ix"}, "option '--ix' cannot be specified more than once"},

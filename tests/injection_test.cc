@@ -259,4 +259,37 @@ TEST_F(Faults, ClosingTheMessageThatFailsLeavesEveryDigitBeforeIt) {
   EXPECT_TRUE(sOut == sWant) << "not every digit, in order";
 }
 
+struct nullcase {
+  const char* sName;
+  const char* sRedirect;  // the stream closed for the run
+  std::string sErr;
+};
+
+void PrintTo(const nullcase& c, std::ostream* os) { *os << c.sName; }
+
+class NoNull : public ::testing::TestWithParam<nullcase> {};
+
+// A closed standard stream is held by /dev/null; where that cannot be
+// opened, the run ends before it starts, and says why where it can.
+TEST_P(NoNull, EndsTheRunSayingWhy) {
+  const nullcase& c = GetParam();
+  // Closed inside the trace, so that no descriptor of strace's own takes its place.
+  const runresult result = runshell("echo hello | strace -f -qq -o /dev/null -P /dev/null -e trace=openat "
+                                    "-e inject=openat:error=EACCES sh -c \"exec \\\"$RKXOR\\\" --k a " +
+                                    std::string(c.sRedirect) + "\"");
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut, "");
+  EXPECT_EQ(result.sErr, c.sErr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Injection, NoNull,
+    ::testing::Values(
+        nullcase{"stdin", "<&-", "rkxor: standard input is closed and /dev/null cannot be opened in its place: "
+                                 "Permission denied\n"},
+        nullcase{"stdout", ">&-", "rkxor: standard output is closed and /dev/null cannot be opened in its place: "
+                                  "Permission denied\n"},
+        nullcase{"stderr", "2>&-", ""}),
+    [](const auto& info) { return std::string(info.param.sName); });
+
 }  // namespace

@@ -22,10 +22,17 @@ printf 'key' > "$work/key"
 echo "install into DESTDIR: ok"
 sh "$here/completion_check.sh" "$root/share"
 
-# Uninstalling leaves no file behind.
+# Uninstalling leaves no file behind, nor a folder the install made; one
+# that was there before stays.
 $make -s -C "$here/.." uninstall DESTDIR="$work/root" PREFIX=/usr/local BUILD="$build" > /dev/null
-left=$(find "$work/root" -type f)
+left=$(find "$work/root" -mindepth 1)
 [ -z "$left" ] || { echo "uninstall left: $left"; exit 1; }
+mkdir -p "$work/kept/usr/local/share/man"
+$make -s -C "$here/.." install DESTDIR="$work/kept" PREFIX=/usr/local BUILD="$build" > /dev/null
+$make -s -C "$here/.." uninstall DESTDIR="$work/kept" PREFIX=/usr/local BUILD="$build" > /dev/null
+left=$(cd "$work/kept" && find . -mindepth 1)
+[ "$left" = "$(printf './usr\n./usr/local\n./usr/local/share\n./usr/local/share/man')" ] ||
+  { echo "uninstall left or took: $left"; exit 1; }
 echo "uninstall: ok"
 
 # The package: lintian finds nothing, and the binary is hardened.

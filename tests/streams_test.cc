@@ -91,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"in", sMessage}}},
         streamcase{"closedstdin", sRun + "--if /dev/stdin --of out <&-", 1, "", "rkxor: /dev/stdin: Bad file descriptor\n",
                    {{"in", sMessage}}},
+        // A descriptor open, but not for writing, is told as that.
+        streamcase{"readonlyfd", sRun + "--if in --of /dev/fd/7 7<other", 1, "", "rkxor: /dev/fd/7: not open for writing\n",
+                   {{"in", sMessage}, {"other", "old"}}, {{"other", "old"}}},
+        streamcase{"readonlystdout", sRun + "--if in --of - 1<other", 1, "", "rkxor: standard output: not open for writing\n",
+                   {{"in", sMessage}, {"other", "old"}}, {{"other", "old"}}},
+        streamcase{"folderfd", sRun + "--if in --of /dev/fd/7 7<.", 1, "", "rkxor: /dev/fd/7: Is a directory\n",
+                   {{"in", sMessage}}},
+        streamcase{"folderstdout", sRun + "--if in --of /dev/stdout >&- 1<.", 1, "", "rkxor: /dev/stdout: Is a directory\n",
+                   {{"in", sMessage}}},
         // Output that would feed the input is refused before anything is written.
         streamcase{"appendtoinput", sRun + "--if in >>in", 1, "", "rkxor: in: input file is output file\n", {{"in", sMessage}}},
         streamcase{"appendtoinputdash", sRun + "--if in --of - >>in", 1, "", "rkxor: in: input file is output file\n",

@@ -1,7 +1,11 @@
 #include "app/ends/target.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
 
 #include "app/sys/paths.h"
 #include "app/sys/stdio.h"
@@ -16,6 +20,20 @@ bool isstdoutfile(const std::string& sPath) {
   struct stat stOut {};
   return stat(sPath.c_str(), &st) == 0 && !S_ISCHR(st.st_mode) && !closedatstart(STDOUT_FILENO) &&
          fstat(STDOUT_FILENO, &stOut) == 0 && sameinode(st, stOut);
+}
+
+// Fails where the descriptor written through cannot take the data: a
+// write there would say only "Bad file descriptor", the words for one that
+// was closed when the run began.
+void refuseunwritable(int fd, const std::string& sName) {
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    fail(sName, EISDIR);
+  }
+  const int iFlags = fcntl(fd, F_GETFL);
+  if (iFlags != -1 && ((iFlags & O_PATH) != 0 || (iFlags & O_ACCMODE) == O_RDONLY)) {
+    throw std::runtime_error(sName + ": not open for writing");
+  }
 }
 
 }  // namespace
@@ -40,5 +58,8 @@ target decideoutput(const std::string& sOFile) {
     t.direct = sharedescriptor(STDOUT_FILENO, t.sName);
   }
   t.kind = t.direct.get() >= 0 ? outputkind::descriptor : outputkind::file;
+  if (t.kind == outputkind::descriptor) {
+    refuseunwritable(t.direct.get(), t.sName);
+  }
   return t;
 }

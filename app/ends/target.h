@@ -25,5 +25,6 @@ struct target {
 bool isstandardoutput(const std::string& sOFile);
 
 // Returns what an output named sOFile ("" for the console) is; fails for a
-// descriptor that is closed or was closed when the run began.
+// descriptor that is closed or was closed when the run began, is a folder
+// ("Is a directory") or is not open for writing.
 target decideoutput(const std::string& sOFile);

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/sys/paths.h"
@@ -22,6 +25,17 @@ std::vector<bool> bClosedAtStart;
 
 bool isclosed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
+// Says on standard error, where it is open, that the closed stream fd
+// cannot be held by /dev/null, and ends the run: nothing else is set up yet.
+[[noreturn]] void cannotholdplace(int fd, int iError) {
+  constexpr std::array<const char*, 3> sStreams{"standard input", "standard output", "standard error"};
+  const std::string sLine = std::string("rkxor: ") + sStreams.at(static_cast<size_t>(fd)) +
+                            " is closed and /dev/null cannot be opened in its place: " + std::strerror(iError) + "\n";
+  // Where standard error is the stream closed, the status alone tells.
+  [[maybe_unused]] const ssize_t iWritten = write(STDERR_FILENO, sLine.data(), sLine.size());
+  std::_Exit(1);
+}
+
 }  // namespace
 
 void guardstdio() {
@@ -37,7 +51,7 @@ void guardstdio() {
       // Opened against its use, so that reads or writes on it still fail.
       const int iOpened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
       if (iOpened != fd) {
-        std::_Exit(1);
+        cannotholdplace(fd, errno);
       }
     }
   }

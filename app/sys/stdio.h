@@ -9,6 +9,7 @@
 // Remembers which descriptors were closed when the run began, then opens fd
 // 0, 1 and 2 on /dev/null where they are closed, so that no file the tool
 // opens takes their place; a closed output still fails on every write.
+// Where /dev/null cannot be opened, says so and ends the run (status 1).
 void guardstdio();
 
 // Returns whether fd was closed when the run began: a path to it reaches

@@ -1,0 +1,58 @@
+// The README's key-recovery examples, run on the files examples/ holds:
+// each command prints what the README shows under it, byte for byte.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fixture.h"
+#include "process.h"
+
+namespace {
+
+struct example {
+  std::string sCommand;  // as the README spells it, after "$ "
+  std::string sShown;    // the lines the README shows under it
+};
+
+// Returns the commands of the first console block after sHeading, each with what it shows.
+std::vector<example> consoleblock(const std::string& sReadme, const std::string& sHeading) {
+  std::istringstream lines(sReadme);
+  std::vector<example> examples;
+  bool bHeading = false;
+  bool bBlock = false;
+  for (std::string sLine; std::getline(lines, sLine);) {
+    if (!bHeading) {
+      bHeading = sLine == sHeading;
+    } else if (!bBlock) {
+      bBlock = sLine == "```console";
+    } else if (sLine == "```") {
+      break;
+    } else if (sLine.rfind("$ ", 0) == 0) {
+      examples.push_back({sLine.substr(2), ""});
+    } else if (!examples.empty()) {
+      examples.back().sShown += sLine + "\n";
+    }
+  }
+  return examples;
+}
+
+using Examples = InFolder;
+
+TEST_F(Examples, KeyRecoveryPrintsWhatTheReadmeShows) {
+  const std::filesystem::path source(RKXOR_SOURCE_DIR);
+  for (const auto& entry : std::filesystem::directory_iterator(source / "examples")) {
+    std::filesystem::copy_file(entry.path(), path(entry.path().filename()));
+  }
+  const std::vector<example> examples = consoleblock(readfile(source / "README.md"), "## Recovering a key");
+  ASSERT_GE(examples.size(), 5U);
+  runoptions options;
+  options.sDir = sDir;
+  for (const example& e : examples) {
+    ASSERT_EQ(e.sCommand.rfind("rkxor ", 0), 0U) << e.sCommand;
+    const runresult result = runshell("\"$RKXOR\" " + e.sCommand.substr(6) + " 2>&1", options);
+    EXPECT_EQ(result.sOut, e.sShown) << e.sCommand;
+    EXPECT_EQ(result.iStatus, e.sShown.rfind("rkxor: ", 0) == 0 ? 1 : 0) << e.sCommand;
+  }
+}
+
+}  // namespace
