@@ -90,6 +90,21 @@ plain decipher(const text& t, const std::string& sKey);
 // Returns the two hex digits of the byte c: "0a".
 std::string hexbyte(char c);
 
+// What is evidence (honest.cc).
+// Returns the pieces of t, deciphered with sKey, that do not merely repeat
+// what came before: runs and short patterns past their second round, and
+// four bytes repeated up to eight key lengths back (fields of records); with
+// sOther, only what repeats read with both keys is left out.
+text honest(const text& t, const std::string& sKey, const std::string& sOther = "");
+
+// The reading no model knows (unknown.cc).
+// Returns the log-likelihood (bits) of p as text of a script no model
+// covers: well-formed UTF-8, or UTF-16 of either order (sStarts: each
+// piece's offset in the message), in one block of 128 code points, its
+// code points there learnt as they come and ASCII as text holds it; dNone
+// where p is neither, or of ASCII alone.
+double unknownscript(const plain& p, const std::vector<uint64_t>& sStarts);
+
 // The Walsh-Hadamard scoring of single bytes (walsh.cc).
 // Transforms a in place: XOR-correlations become products.
 void fwht(table& a);
@@ -108,9 +123,12 @@ columnfit unigramfit(const std::vector<table>& wh);
 // Returns the log-likelihood (bits) of p XOR c under m: each byte given the one before.
 double score(const bytemodel& m, const plain& p, unsigned c = 0);
 // Returns the log-likelihood of p XOR c under each model, as score() gives it, in one pass.
-std::array<double, iModels> scoreall(const plain& p, unsigned c = 0);
+// Guarded, each model has as much of uniform bytes mixed in: what no model
+// reads costs about 9 bits a byte under every one, whatever the key, and
+// is no evidence for one reading over another.
+std::array<double, iModels> scoreall(const plain& p, unsigned c = 0, bool bGuarded = false);
 // Returns the model p XOR c fits best, and its log-likelihood under it.
-std::pair<size_t, double> bestmodel(const plain& p, unsigned c = 0);
+std::pair<size_t, double> bestmodel(const plain& p, unsigned c = 0, bool bGuarded = false);
 // Returns the byte pairs of t ending at each key position of a key of length iLength.
 std::vector<pairlist> pairsof(const text& t, size_t iLength);
 // Returns, for each of the 256 bytes at key position j, the log-likelihood (bits) of the pairs around it.
@@ -173,6 +191,15 @@ bool thinbinary(const fit& f, size_t n);
 // Returns 2^-margin summed over p XOR each constant byte, each under the
 // model it fits best; adds each, as sKey XOR the byte, to sRivals.
 double constantrivals(const plain& p, double dBest, const std::string& sKey, std::vector<rival>& sRivals);
+// Returns 2^-margin summed over the readings of f's key XOR each constant
+// byte, and (for a key of even length) XOR a byte at every other key byte,
+// as text of a script no model covers (unknownscript), against h, the
+// honest text, read with f's key; adds the closest to sRivals.
+double unknownrivals(const text& h, const fit& f, std::vector<rival>& sRivals);
+// Returns f, or f's key XOR the constant whose reading fits the honest
+// text clearly better: where a filler byte, counted once, no longer pays
+// for the constant that makes it cheapest.
+fit honestconstant(const work& w, const fit& f);
 // Returns whether every byte of t at key position j of a key of length L is
 // the same, and there are at least two.
 bool constantcolumn(const text& t, size_t L, size_t j);
@@ -187,6 +214,14 @@ std::string difference(const fit& f, const fit& g);
 // it is than deciphered with f, a reason that names the bytes f reads
 // clearly better; "" otherwise.
 std::string fitsonly(const work& w, const fit& f);
+// Returns, when f reads text but more than an eighth of the message's
+// windows deciphered with it read as nothing any model knows (a key that
+// restarts inside the message), a reason that says so; "" otherwise.
+std::string partread(const work& w, const fit& f);
+// Returns, when f reads text but some windows of the message read clearly
+// better with f's key shifted (the key restarts there: several messages
+// under one key), a reason that names them; "" otherwise.
+std::string restarts(const work& w, const fit& f);
 // Returns whether f, nearly g's shorter key repeated, owes its lead to plaintext structure at its length.
 bool absorbsstructure(const work& w, const fit& f, const fit& g);
 // Where f owes its lead over g to structure (absorbsstructure), makes r, f's
