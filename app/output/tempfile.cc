@@ -8,15 +8,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "app/sys/paths.h"
-
-namespace {
-
 std::string procpath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-}  // namespace
-
-// Returns the path the kernel resolved for an open file, or "" where /proc is missing.
 std::string openedpath(int fd) {
   std::vector<char> sTarget(8192);
   const ssize_t iLength = readlink(procpath(fd).c_str(), sTarget.data(), sTarget.size());
@@ -26,10 +19,7 @@ std::string openedpath(int fd) {
   return {sTarget.data(), static_cast<size_t>(iLength)};
 }
 
-// Returns a name for a temporary file beside sDest that keeps at most 200
-// bytes of its name, so that even a name as long as a name may be leaves
-// room for the dot and the random suffix.
-std::string tempname(const std::string& sDest) {
+std::string tempname(const std::string& sLast) {
   static constexpr char sLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::array<unsigned char, 8> sRandom{};
   if (getrandom(sRandom.data(), sRandom.size(), GRND_NONBLOCK) != static_cast<ssize_t>(sRandom.size())) {
@@ -38,7 +28,8 @@ std::string tempname(const std::string& sDest) {
       sRandom[i] = static_cast<unsigned char>((static_cast<unsigned>(getpid()) >> i) + i * 7);
     }
   }
-  std::string sName = folderof(sDest) + "/." + lastpartof(sDest).substr(0, 200) + ".";
+  std::string sName = ".";
+  sName.append(sLast, 0, 200).append(".");
   for (const unsigned char c : sRandom) {
     sName += sLetters[c % (sizeof sLetters - 1)];
   }
@@ -51,18 +42,17 @@ bool canlinkunnamed() {
   return bProc;
 }
 
-// Links the unnamed file fd at sTarget; returns errno, 0 on success.
-int linkunnamed(int fd, const std::string& sTarget) {
-  if (linkat(AT_FDCWD, procpath(fd).c_str(), AT_FDCWD, sTarget.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+int linkunnamed(int fd, int iFolder, const std::string& sName) {
+  if (linkat(AT_FDCWD, procpath(fd).c_str(), iFolder, sName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     return errno;
   }
   return 0;
 }
 
-int createtemp(const std::string& sDest, mode_t iMode, std::string& sPath) {
+int createtemp(int iFolder, const std::string& sLast, mode_t iMode, std::string& sName) {
   for (int iTry = 0; iTry < 100; ++iTry) {
-    sPath = tempname(sDest);
-    const int fd = open(sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, iMode);
+    sName = tempname(sLast);
+    const int fd = openat(iFolder, sName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, iMode);
     if (fd >= 0 || errno != EEXIST) {
       return fd;
     }
