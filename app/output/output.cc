@@ -160,14 +160,17 @@ void finishoutput(outfile& out) {
 }
 
 void outfile::linktemp() {
+  // Linked and watched as one step, and only once linked: a name found
+  // taken is someone else's file, which no signal may remove.
+  const heldsignals held;
   for (int iTry = 0;; ++iTry) {
-    temp_.watch(folder_.get(), tempname(sLast_));
-    const int iError = linkunnamed(fd_.get(), folder_.get(), temp_.name());
+    std::string sTemp = tempname(sLast_);
+    const int iError = linkunnamed(fd_.get(), folder_.get(), sTemp);
     if (iError == 0) {
+      temp_.watch(folder_.get(), std::move(sTemp));
       bUnnamed_ = false;
       return;
     }
-    temp_.forget();
     if (iError != EEXIST || iTry == 100) {
       const bool bFolder = iError == EACCES || iError == EPERM || iError == EROFS;
       fail(bFolder ? sFolderName_ : sName_, iError);

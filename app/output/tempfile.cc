@@ -5,8 +5,33 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <vector>
+
+namespace {
+
+// Bytes for a name where the random source is missing or not ready: they
+// differ on every call (a counter), in every process (the process ID) and
+// every run (the clock), mixed so that each byte depends on all three.
+std::array<unsigned char, 8> fallbackbytes() {
+  static std::atomic<uint64_t> iCalls{0};
+  const auto iNow = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  uint64_t iMix = iNow ^ (static_cast<uint64_t>(getpid()) << 40) ^ (++iCalls * 0x9e3779b97f4a7c15ULL);
+  // splitmix64's finaliser.
+  iMix = (iMix ^ (iMix >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  iMix = (iMix ^ (iMix >> 27)) * 0x94d049bb133111ebULL;
+  iMix ^= iMix >> 31;
+  std::array<unsigned char, 8> sBytes{};
+  for (size_t i = 0; i < sBytes.size(); ++i) {
+    sBytes[i] = static_cast<unsigned char>(iMix >> (8 * i));
+  }
+  return sBytes;
+}
+
+}  // namespace
 
 std::string procpath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -23,10 +48,9 @@ std::string tempname(const std::string& sLast) {
   static constexpr char sLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::array<unsigned char, 8> sRandom{};
   if (getrandom(sRandom.data(), sRandom.size(), GRND_NONBLOCK) != static_cast<ssize_t>(sRandom.size())) {
-    // Any name will do: a taken one is found by link and another tried.
-    for (size_t i = 0; i < sRandom.size(); ++i) {
-      sRandom[i] = static_cast<unsigned char>((static_cast<unsigned>(getpid()) >> i) + i * 7);
-    }
+    // Any name will do, so long as the next try takes another: a taken one
+    // is found by link or open and another tried.
+    sRandom = fallbackbytes();
   }
   std::string sName = ".";
   sName.append(sLast, 0, 200).append(".");

@@ -18,7 +18,7 @@ std::string openedpath(int fd);
 // Returns a name for a temporary file beside sLast (a name in a folder),
 // ".NAME.XXXXXXXX", that keeps at most 200 bytes of the name, so that even
 // a name as long as a name may be leaves room for the dot and the random
-// suffix.
+// suffix. Each call gives another suffix, random bytes or not.
 std::string tempname(const std::string& sLast);
 
 // Creates, in the folder open on iFolder, a new file named as tempname
