@@ -9,6 +9,8 @@
 
 #include <array>
 #include <chrono>
+#include <iterator>
+#include <memory>
 #include <thread>
 
 #include "fixture.h"
@@ -127,6 +129,29 @@ TEST_F(Destination, ARunningProgramIsReplaced) {
   EXPECT_EQ(result.sOut, confirmation(path("prog")));
   EXPECT_EQ(readfile(path("prog")), refxor("message", "k"));
   EXPECT_EQ(names(), (std::vector<std::string>{"in", "prog"}));
+}
+
+// Looked at rather than opened, a file the user may not write is still
+// refused, in a folder where a rename over it would succeed.
+TEST_F(Destination, AFileTheUserMayNotWriteIsRefused) {
+  std::filesystem::create_directory(path("open"));
+  ASSERT_EQ(chmod(path("open").c_str(), 0777), 0);
+  writefile(path("in"), "message");
+  writefile(path("open/out"), "precious");
+  ASSERT_EQ(chmod(path("open/out").c_str(), 0444), 0);
+  chmod(path("in").c_str(), 0644);
+  runoptions options;
+  std::unique_ptr<unprivileged> nobody;
+  // Root writes any file: run unprivileged.
+  if (!unprivilegedwhenroot(options, nobody)) {
+    GTEST_SKIP() << "no unprivileged user to run as";
+  }
+  const runresult result = runrkxor({"--if", path("in"), "--of", path("open/out"), "--k", "k"}, options);
+  EXPECT_EQ(result.iStatus, 1);
+  EXPECT_EQ(result.sOut, "");
+  EXPECT_EQ(result.sErr, "rkxor: " + path("open/out") + ": Permission denied\n");
+  EXPECT_EQ(readfile(path("open/out")), "precious");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("open")), {}), 1);
 }
 
 // A folder whose absolute path is near the longest the kernel takes
