@@ -48,6 +48,53 @@ fdowner outfile::readreplaced() const {
   return fdowner(openat(folder_.get(), sLast_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
 }
 
+namespace {
+
+// Opens for writing what the probe found that is not a regular file: a
+// device, a FIFO or a terminal, written directly, the very file looked at.
+fdowner opendirect(int iProbe, const struct stat& st, const std::string& sPath, const std::string& sName) {
+  if (S_ISDIR(st.st_mode)) {
+    fail(sName, EISDIR);
+  }
+  const std::string sOpen = canlinkunnamed() ? procpath(iProbe) : sPath;
+  fdowner fd(open(sOpen.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    fail(sName, errno);
+  }
+  return fd;
+}
+
+}  // namespace
+
+void outfile::opentemp(const std::string& sDest, mode_t iMode) {
+  // Every name beside the destination is taken in its folder's descriptor:
+  // a path built from the folder's could pass the longest the kernel takes.
+  folder_ = fdowner(open(folderof(sDest).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  int iTemp = -1;
+  if (folder_.get() >= 0) {
+    if (canlinkunnamed()) {
+      iTemp = openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, iMode);
+      bUnnamed_ = iTemp >= 0;
+    }
+    if (iTemp < 0 && (!canlinkunnamed() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+      // This file system has no unnamed files: a named one, removed on any ending we can catch.
+      std::string sTemp;
+      const heldsignals held;  // made and watched as one step
+      iTemp = createtemp(folder_.get(), lastpartof(sDest), iMode, sTemp);
+      if (iTemp >= 0) {
+        temp_.watch(folder_.get(), sTemp);  // once ours: a name taken meanwhile is someone else's
+      }
+    }
+  }
+  if (iTemp < 0) {
+    // A folder we may not write is the folder's fault, not the file's.
+    const int iError = errno;
+    fail(iError == ENOENT || iError == ENOTDIR ? sName_ : sFolderName_, iError);
+  }
+  fd_ = fdowner(iTemp);
+  sLast_ = lastpartof(sDest);
+}
+
 outfile openoutput(const std::string& sPath) {
   outfile out;
   out.sName_ = displayname(sPath, STDOUT_FILENO);
@@ -63,16 +110,8 @@ outfile openoutput(const std::string& sPath) {
     if (fstat(probe.get(), &st) != 0) {
       fail(out.sName_, errno);
     }
-    if (S_ISDIR(st.st_mode)) {
-      fail(out.sName_, EISDIR);
-    }
     if (!S_ISREG(st.st_mode)) {
-      // A device, a FIFO or a terminal: written directly, the very file looked at.
-      const std::string sOpen = canlinkunnamed() ? procpath(probe.get()) : sPath;
-      out.fd_ = fdowner(open(sOpen.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-      if (out.fd_.get() < 0) {
-        fail(out.sName_, errno);
-      }
+      out.fd_ = opendirect(probe.get(), st, sPath, out.sName_);
       return out;
     }
     if (!maywrite(probe.get(), sPath)) {
@@ -92,38 +131,11 @@ outfile openoutput(const std::string& sPath) {
   } else {
     fail(out.sName_, errno);
   }
-
   // Errors name the folder as the user spelled it, not as the kernel resolved it.
   out.sFolderName_ = quotename(folderof(creationpath(sPath)));
-  // Every name beside the destination is taken in its folder's descriptor:
-  // a path built from the folder's could pass the longest the kernel takes.
-  out.folder_ = fdowner(open(folderof(sDest).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  int iTemp = -1;
-  if (out.folder_.get() >= 0) {
-    out.sLast_ = lastpartof(sDest);
-    if (canlinkunnamed()) {
-      iTemp = openat(out.folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, iMode);
-      out.bUnnamed_ = iTemp >= 0;
-    }
-    if (iTemp < 0 && (!canlinkunnamed() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-      // This file system has no unnamed files: a named one, removed on any ending we can catch.
-      std::string sTemp;
-      const heldsignals held;  // made and watched as one step
-      iTemp = createtemp(out.folder_.get(), out.sLast_, iMode, sTemp);
-      if (iTemp >= 0) {
-        out.temp_.watch(out.folder_.get(), sTemp);  // once ours: a name taken meanwhile is someone else's
-      }
-    }
-  }
-  if (iTemp < 0) {
-    // A folder we may not write is the folder's fault, not the file's.
-    const int iError = errno;
-    out.sLast_.clear();
-    fail(iError == ENOENT || iError == ENOTDIR ? out.sName_ : out.sFolderName_, iError);
-  }
-  out.fd_ = fdowner(iTemp);
+  out.opentemp(sDest, iMode);
   if (out.bReplaces_) {
-    copymetadata(canlinkunnamed() ? procpath(probe.get()) : sPath, st, iTemp, out.sName_);
+    copymetadata(canlinkunnamed() ? procpath(probe.get()) : sPath, st, out.fd_.get(), out.sName_);
   }
   return out;
 }

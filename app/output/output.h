@@ -1,7 +1,7 @@
 // Output files written safely: into an unnamed temporary file in the
 // destination's folder, linked into place only when complete, so that the
 // destination is always either its old content or the whole new one.
-// Errors are thrown as in files.h.
+// Errors are thrown as in fdowner.h.
 #pragma once
 
 #include <sys/stat.h>
@@ -38,6 +38,9 @@ class outfile {
   friend void finishoutput(outfile& out);
   friend void commitoutput(outfile& out);
   friend void discardoutput(outfile& out) noexcept;
+  // Opens the folder of sDest, the file to create or replace, and in it the
+  // temporary file with mode iMode: unnamed, or named where it must be.
+  void opentemp(const std::string& sDest, mode_t iMode);
   // Links the complete unnamed file at a fresh temporary name beside the
   // destination, to be renamed over it.
   void linktemp();
