@@ -24,7 +24,7 @@ outfile directoutput(fdowner fd, std::string sName) {
 namespace {
 
 // Returns whether the file open on iProbe (O_PATH) may be written, by the
-// rules an open for writing would apply, saving that it is a running
+// rules an open for writing would apply, except that it is a running
 // program ("Text file busy"): it is replaced by a rename, never written.
 // Sets errno where not.
 bool maywrite(int iProbe, const std::string& sPath) {
@@ -38,17 +38,6 @@ bool maywrite(int iProbe, const std::string& sPath) {
   // unless it has moved meanwhile.
   return faccessat(AT_FDCWD, sPath.c_str(), W_OK, AT_EACCESS) == 0;
 }
-
-}  // namespace
-
-fdowner outfile::readreplaced() const {
-  if (!bReplaces_ || sLast_.empty()) {
-    return fdowner();
-  }
-  return fdowner(openat(folder_.get(), sLast_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-}
-
-namespace {
 
 // Opens for writing what the probe found that is not a regular file: a
 // device, a FIFO or a terminal, written directly, the very file looked at.
@@ -65,6 +54,13 @@ fdowner opendirect(int iProbe, const struct stat& st, const std::string& sPath, 
 }
 
 }  // namespace
+
+fdowner outfile::readreplaced() const {
+  if (!bReplaces_ || sLast_.empty()) {
+    return fdowner();
+  }
+  return fdowner(openat(folder_.get(), sLast_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+}
 
 void outfile::opentemp(const std::string& sDest, mode_t iMode) {
   // Every name beside the destination is taken in its folder's descriptor:
