@@ -136,10 +136,12 @@ TEST_F(Outputs, WithoutUnnamedFilesANamedTemporaryFileIsUsed) {
   const std::string sMessage = randombytes(300000);
   writefile(path("in"), sMessage);
   writefile(path("out"), "old");
-  // LeakSanitizer cannot run under a tracer.
-  const runresult result = runshell("ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -P '" + sDir +
-                                    "' -e trace=openat -e inject=openat:error=EOPNOTSUPP \"$RKXOR\" --if '" +
-                                    path("in") + "' --of '" + path("out") + "' --k k");
+  // LeakSanitizer cannot run under a tracer. The unnamed file is the one
+  // opened as "." in the destination's folder; the tool's working folder is elsewhere.
+  const runresult result = runshell(
+      "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -P . -e trace=openat -e inject=openat:error=EOPNOTSUPP "
+      "\"$RKXOR\" --if '" +
+      path("in") + "' --of '" + path("out") + "' --k k");
   EXPECT_EQ(result.iStatus, 0) << result.sErr;
   EXPECT_EQ(readfile(path("out")), refxor(sMessage, "k"));
   EXPECT_EQ(names(), (std::vector<std::string>{"in", "out"}));

@@ -33,8 +33,10 @@ TEST_P(Stopped, LeavesTheDestinationAsItWas) {
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   std::vector<std::string> sWrapper;
   if (bNamedTemp) {
+    // The unnamed file is the one opened as "." in the destination's
+    // folder; the tool's working folder is elsewhere.
     sWrapper = {"strace", "-qq", "-o",           "/dev/null", "-P",
-                sDir,     "-e",  "trace=openat", "-e",        "inject=openat:error=EOPNOTSUPP"};
+                ".",      "-e",  "trace=openat", "-e",        "inject=openat:error=EOPNOTSUPP"};
   }
   const pid_t pid = startrkxor({"--if", path("fifo"), "--of", path("out"), "--k", "k"}, sWrapper);
   // 1 MiB, then the FIFO held open, so that the run waits for more.

@@ -16,19 +16,10 @@ namespace {
 // Write-back is started every this many bytes, and waited on two steps behind.
 constexpr uint64_t iWriteBackStep = uint64_t{8} << 20;
 
-bool samefile(int a, const std::string& sPath) {
+bool samefile(int a, int b) {
   struct stat stA {};
   struct stat stB {};
-  return fstat(a, &stA) == 0 && stat(sPath.c_str(), &stB) == 0 && sameinode(stA, stB);
-}
-
-// Drops the cached pages of the file about to be replaced: written back
-// clean pages cost the new file's write-back nothing, yet crowd it out.
-void dropcache(const std::string& sPath) {
-  const fdowner fd(open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() >= 0) {
-    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
-  }
+  return fstat(a, &stA) == 0 && fstat(b, &stB) == 0 && sameinode(stA, stB);
 }
 
 // Returns whether iBytes fit in what the file system behind fd has free for
@@ -59,10 +50,14 @@ void filesink::open(int64_t iExpected) {
     bReserved_ = true;
     (void)fallocate(fd_, 0, 0, iExpected);
   }
-  if (!out_.replaced().empty()) {
+  if (out_.replaces()) {
     bWriteBack_ = true;
-    if (!samefile(iInput_, out_.replaced())) {
-      dropcache(out_.replaced());
+    // Drops the cached pages of the file about to be replaced, unless it is
+    // the message: written back clean pages cost the new file's write-back
+    // nothing, yet crowd it out.
+    const fdowner old = out_.readreplaced();
+    if (old.get() >= 0 && !samefile(iInput_, old.get())) {
+      posix_fadvise(old.get(), 0, 0, POSIX_FADV_DONTNEED);
     }
   }
 }

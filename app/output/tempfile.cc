@@ -5,18 +5,36 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <vector>
-
-#include "app/sys/paths.h"
 
 namespace {
 
-std::string procpath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+// Bytes for a name where the random source is missing or not ready: they
+// differ on every call (a counter), in every process (the process ID) and
+// every run (the clock), mixed so that each byte depends on all three.
+std::array<unsigned char, 8> fallbackbytes() {
+  static std::atomic<uint64_t> iCalls{0};
+  const auto iNow = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  uint64_t iMix = iNow ^ (static_cast<uint64_t>(getpid()) << 40) ^ (++iCalls * 0x9e3779b97f4a7c15ULL);
+  // splitmix64's finaliser.
+  iMix = (iMix ^ (iMix >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  iMix = (iMix ^ (iMix >> 27)) * 0x94d049bb133111ebULL;
+  iMix ^= iMix >> 31;
+  std::array<unsigned char, 8> sBytes{};
+  for (size_t i = 0; i < sBytes.size(); ++i) {
+    sBytes[i] = static_cast<unsigned char>(iMix >> (8 * i));
+  }
+  return sBytes;
+}
 
 }  // namespace
 
-// Returns the path the kernel resolved for an open file, or "" where /proc is missing.
+std::string procpath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 std::string openedpath(int fd) {
   std::vector<char> sTarget(8192);
   const ssize_t iLength = readlink(procpath(fd).c_str(), sTarget.data(), sTarget.size());
@@ -26,19 +44,16 @@ std::string openedpath(int fd) {
   return {sTarget.data(), static_cast<size_t>(iLength)};
 }
 
-// Returns a name for a temporary file beside sDest that keeps at most 200
-// bytes of its name, so that even a name as long as a name may be leaves
-// room for the dot and the random suffix.
-std::string tempname(const std::string& sDest) {
+std::string tempname(const std::string& sLast) {
   static constexpr char sLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::array<unsigned char, 8> sRandom{};
   if (getrandom(sRandom.data(), sRandom.size(), GRND_NONBLOCK) != static_cast<ssize_t>(sRandom.size())) {
-    // Any name will do: a taken one is found by link and another tried.
-    for (size_t i = 0; i < sRandom.size(); ++i) {
-      sRandom[i] = static_cast<unsigned char>((static_cast<unsigned>(getpid()) >> i) + i * 7);
-    }
+    // Any name will do, so long as the next try takes another: a taken one
+    // is found by link or open and another tried.
+    sRandom = fallbackbytes();
   }
-  std::string sName = folderof(sDest) + "/." + lastpartof(sDest).substr(0, 200) + ".";
+  std::string sName = ".";
+  sName.append(sLast, 0, 200).append(".");
   for (const unsigned char c : sRandom) {
     sName += sLetters[c % (sizeof sLetters - 1)];
   }
@@ -51,18 +66,17 @@ bool canlinkunnamed() {
   return bProc;
 }
 
-// Links the unnamed file fd at sTarget; returns errno, 0 on success.
-int linkunnamed(int fd, const std::string& sTarget) {
-  if (linkat(AT_FDCWD, procpath(fd).c_str(), AT_FDCWD, sTarget.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+int linkunnamed(int fd, int iFolder, const std::string& sName) {
+  if (linkat(AT_FDCWD, procpath(fd).c_str(), iFolder, sName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     return errno;
   }
   return 0;
 }
 
-int createtemp(const std::string& sDest, mode_t iMode, std::string& sPath) {
+int createtemp(int iFolder, const std::string& sLast, mode_t iMode, std::string& sName) {
   for (int iTry = 0; iTry < 100; ++iTry) {
-    sPath = tempname(sDest);
-    const int fd = open(sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, iMode);
+    sName = tempname(sLast);
+    const int fd = openat(iFolder, sName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, iMode);
     if (fd >= 0 || errno != EEXIST) {
       return fd;
     }

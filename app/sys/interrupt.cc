@@ -12,14 +12,15 @@
 namespace {
 
 // Fixed buffers, since the handler may only read memory that is always there.
-std::array<char, 8192> sInterruptTemp{};
+std::array<char, 256> sInterruptTemp{};
+volatile sig_atomic_t iInterruptFolder = -1;
 volatile sig_atomic_t bInterruptTemp = 0;
 volatile sig_atomic_t bProgressDrawn = 0;
 
 extern "C" void oninterrupt(int iSignal) {
   const int iSaved = errno;
   if (bInterruptTemp != 0) {
-    unlink(sInterruptTemp.data());
+    unlinkat(iInterruptFolder, sInterruptTemp.data(), 0);
   }
   if (bProgressDrawn != 0) {
     static constexpr char sErase[] = "\r\033[K";
@@ -79,31 +80,38 @@ void installonce() {
 
 }  // namespace
 
-watchedtemp::watchedtemp(watchedtemp&& other) noexcept : sPath_(std::move(other.sPath_)) { other.sPath_.clear(); }
+watchedtemp::watchedtemp(watchedtemp&& other) noexcept
+    : sName_(std::move(other.sName_)), iFolder_(std::exchange(other.iFolder_, -1)) {
+  other.sName_.clear();
+}
 
 watchedtemp& watchedtemp::operator=(watchedtemp&& other) noexcept {
   if (this != &other) {
     forget();
-    sPath_ = std::move(other.sPath_);
-    other.sPath_.clear();
+    sName_ = std::move(other.sName_);
+    other.sName_.clear();
+    iFolder_ = std::exchange(other.iFolder_, -1);
   }
   return *this;
 }
 
-void watchedtemp::watch(std::string sPath) {
+void watchedtemp::watch(int iFolder, std::string sName) {
   installonce();
   bInterruptTemp = 0;
-  sPath_ = std::move(sPath);
-  if (sPath_.size() < sInterruptTemp.size()) {
-    std::memcpy(sInterruptTemp.data(), sPath_.c_str(), sPath_.size() + 1);
+  sName_ = std::move(sName);
+  iFolder_ = iFolder;
+  if (sName_.size() < sInterruptTemp.size()) {
+    std::memcpy(sInterruptTemp.data(), sName_.c_str(), sName_.size() + 1);
+    iInterruptFolder = iFolder;
     bInterruptTemp = 1;
   }
 }
 
 void watchedtemp::forget() noexcept {
-  if (!sPath_.empty()) {
+  if (!sName_.empty()) {
     bInterruptTemp = 0;
-    sPath_.clear();
+    sName_.clear();
+    iFolder_ = -1;
   }
 }
 

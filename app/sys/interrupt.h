@@ -8,8 +8,9 @@
 
 // A named temporary file the signal handlers remove if a signal ends the
 // run while it is held: the one owner of that watch, so that no path leaves
-// a name watched after its file is renamed or gone. One at a time; names
-// longer than the handler can hold are not watched.
+// a name watched after its file is renamed or gone. The file is named in
+// its folder's descriptor, whatever the length of the folder's path. One at
+// a time; names longer than the handler can hold are not watched.
 class watchedtemp {
  public:
   watchedtemp() = default;
@@ -19,15 +20,19 @@ class watchedtemp {
   watchedtemp& operator=(watchedtemp&& other) noexcept;
   ~watchedtemp() { forget(); }
 
-  // Watches sPath, a file that exists or is about to. Installs the handlers.
-  void watch(std::string sPath);
+  // Watches the file sName in the folder open on iFolder, which stays open
+  // while it is watched: a file the tool has made, never a name it has not
+  // got yet, whose file would be someone else's. Installs the handlers.
+  void watch(int iFolder, std::string sName);
   // Stops watching: the file has been renamed or removed.
   void forget() noexcept;
-  const std::string& path() const { return sPath_; }
-  bool empty() const { return sPath_.empty(); }
+  const std::string& name() const { return sName_; }
+  int folder() const { return iFolder_; }
+  bool empty() const { return sName_.empty(); }
 
  private:
-  std::string sPath_;
+  std::string sName_;
+  int iFolder_ = -1;
 };
 
 // Holds back, on the calling thread, every signal the handlers catch while
