@@ -17,7 +17,8 @@ namespace {
 
 const std::string sSource = RKXOR_SOURCE_DIR;
 
-// Writes sBlob as models.bin in sDir, with a manifest that matches it.
+// Writes sBlob as models.bin in sDir; returns the start of a command line
+// run there that first writes a manifest to match it.
 std::string manifested(const std::string& sDir, const std::string& sBlob) {
   writefile(sDir + "/models.bin", sBlob);
   return "printf 'blob %s " + std::to_string(sBlob.size()) +
