@@ -54,6 +54,38 @@ def run(argv, stdout_path, rss_path):
         return seconds, int(f.read().split()[-1])
 
 
+def startup(tools, out, rounds):
+    """Times each tool started directly, without /usr/bin/time (whose own start-up
+    would be most of what is timed), interleaved over rounds, out removed before
+    each run and standard output opened before the clock starts, as run() does.
+    tools: [(name, argv, stdout path or None)]. Returns {name: [seconds]}."""
+    devnull = os.open(os.devnull, os.O_RDWR)
+    times = {name: [] for name, _, _ in tools}
+    try:
+        for round_ in range(rounds):
+            shift = round_ % len(tools)
+            for name, argv, stdout_path in tools[shift:] + tools[:shift]:
+                if os.path.exists(out):
+                    os.unlink(out)
+                fd = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644) if stdout_path else devnull
+                try:
+                    start = time.perf_counter()
+                    pid = os.posix_spawn(shutil.which(argv[0]), argv, os.environ,
+                                         file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 0),
+                                                       (os.POSIX_SPAWN_DUP2, fd, 1),
+                                                       (os.POSIX_SPAWN_DUP2, devnull, 2)])
+                    _, status = os.waitpid(pid, 0)
+                    times[name].append(time.perf_counter() - start)
+                finally:
+                    if fd != devnull:
+                        os.close(fd)
+                if os.waitstatus_to_exitcode(status) != 0:
+                    sys.exit(f"failed ({os.waitstatus_to_exitcode(status)}): {' '.join(argv)}")
+    finally:
+        os.close(devnull)
+    return times
+
+
 def writerandom(path, size):
     with open("/dev/urandom", "rb") as src, open(path, "wb") as dst:
         left = size
@@ -151,6 +183,7 @@ def main():
     parser.add_argument("rkxor")
     parser.add_argument("--rounds", type=int, default=10)
     parser.add_argument("--small-rounds", type=int, default=61)
+    parser.add_argument("--startup-rounds", type=int, default=1001)
     parser.add_argument("--scale", type=float, default=1.0, help="shrink the files, for a quick look")
     parser.add_argument("--svg", help="write a chart of the ratios to their anchors here")
     args = parser.parse_args()
@@ -213,7 +246,15 @@ def main():
         stimes, srss = measure(smalltable, args.small_rounds, out, work, source)
         times.update(stimes)
         rss.update(srss)
-        report(table + smalltable, times, rss, args)
+        # Start-up alone: the same runs, timed without /usr/bin/time.
+        starttable = [("start-up: a 100-byte file to a new file, started directly", [
+            ("cat", ["cat", small], out),
+            ("rkxor", [rkxor, "--if", small, "--of", out, "--k", KEY], None)], False, ("startup", "100 B"))]
+        for w, tools, *_ in starttable:
+            for tool, seconds in startup(tools, out, args.startup_rounds).items():
+                times[(w, tool)] = seconds
+                rss[(w, tool)] = None
+        report(table + smalltable + starttable, times, rss, args)
         if args.svg and shutil.which("gnuplot"):
             plot(table, times, args.svg, work)
     finally:
@@ -230,14 +271,16 @@ def report(table, times, rss, args):
                 break
     print(f"Measured {time.strftime('%Y-%m-%d')} on {cpu}, {os.cpu_count()} cores, "
           f"{platform.system()} {platform.release()}; median of {args.rounds} interleaved rounds "
-          f"({args.small_rounds} for the 100-byte file); command: `make bench`.\n")
+          f"({args.small_rounds} for the 100-byte file, {args.startup_rounds} for start-up); "
+          f"command: `make bench`.\n")
     print("| work | tool | median s | / anchor | peak RSS MiB |")
     print("|---|---|---:|---:|---:|")
     for w, tools, *_ in table:
         base = median[(w, tools[0][0])]
         for tool, _, _ in tools:
-            print(f"| {w} | {tool} | {median[(w, tool)]:.3f} | {median[(w, tool)] / base:.2f} | "
-                  f"{rss[(w, tool)] / 1024:.1f} |")
+            peak = "-" if rss[(w, tool)] is None else f"{rss[(w, tool)] / 1024:.1f}"
+            seconds = f"{median[(w, tool)]:.{3 if median[(w, tool)] >= 0.01 else 4}f}"
+            print(f"| {w} | {tool} | {seconds} | {median[(w, tool)] / base:.2f} | {peak} |")
     print("\n| target | size | measured | goal | met |")
     print("|---|---|---:|---:|---|")
 
@@ -259,9 +302,10 @@ def report(table, times, rss, args):
     crack = by[("crack", "256 MiB")]
     row("--crack / the key given", "256 MiB",
         m[(crack, "rkxor --crack")] / m[(crack, "rkxor --k (the key given)")], 1.5)
-    small = by[("small", "100 B")]
-    row("100-byte file / cat", "100 B", median[(small, "rkxor")] / median[(small, "cat")], 1.20)
-    peak = max(v for (w, t), v in rss.items() if t.startswith("rkxor")) / 1024
+    start = by[("startup", "100 B")]
+    row("start-up: 100-byte file / cat, started directly", "100 B",
+        median[(start, "rkxor")] / median[(start, "cat")], 1.20)
+    peak = max(v for (w, t), v in rss.items() if t.startswith("rkxor") and v is not None) / 1024
     print(f"| peak RSS of rkxor, MiB | any | {peak:.1f} | 8 | {'yes' if peak <= 8 else 'no'} |")
 
 

@@ -7,6 +7,17 @@
 
 #include "cipher/hexkernels.h"
 
+// The C library's record of the processor's features, read at its start:
+// __builtin_cpu_supports would link the compiler's own probe, which asks the
+// processor again before main in every run (slow under a hypervisor). Clang
+// reads that header as C++ and trips on its _Bool: it keeps the probe.
+#if (defined(__x86_64__) || defined(__i386__)) && __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#include <sys/platform/x86.h>
+#define RKXOR_HAS(feature, name) CPU_FEATURE_ACTIVE(feature)
+#else
+#define RKXOR_HAS(feature, name) __builtin_cpu_supports(name)
+#endif
+
 namespace {
 
 constexpr unsigned char iSpace = 16;    // white space allowed between pairs
@@ -142,10 +153,10 @@ void finishhex(const hexcarry& carry) {
 std::vector<hexkernel> hexkernels() {
   std::vector<hexkernel> sKernels{{"portable", encodehexportable, pairshexportable}};
 #if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("sse2")) {
+  if (RKXOR_HAS(SSE2, "sse2")) {
     sKernels.push_back({"sse2", encodehexsse2, pairshexsse2});
   }
-  if (__builtin_cpu_supports("avx2")) {
+  if (RKXOR_HAS(AVX2, "avx2")) {
     sKernels.push_back({"avx2", encodehexavx2, pairshexavx2});
   }
 #endif

@@ -88,6 +88,39 @@ INSTANTIATE_TEST_SUITE_P(Stops, Stopped, ::testing::ValuesIn(endings()), [](cons
   return sSignal + (info.param.bNamedTemp ? "named" : "");
 });
 
+// A signal the tool was started with ignored (nohup) stays ignored once the
+// handlers are in place for a named temporary file, and the next signal
+// still removes that file.
+TEST_F(Stops, AnIgnoredHangupLeavesTheRunGoingAndTheNextSignalStillCleansUp) {
+  writefile(path("out"), "precious");
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const std::vector<std::string> sWrapper = {
+      "sh",           "-c", "trap '' HUP; exec \"$@\"",      "sh", "strace", "-qq", "-o", "/dev/null", "-P", sDir, "-e",
+      "trace=openat", "-e", "inject=openat:error=EOPNOTSUPP"};
+  const pid_t pid = startrkxor({"--if", path("fifo"), "--of", path("out"), "--k", "k"}, sWrapper);
+  fifofeeder feeder(path("fifo"), std::string(1 << 20, 'x'), 1 << 20, std::chrono::milliseconds(0), 1,
+                    std::chrono::seconds(60));
+  pid_t tool = -1;
+  bool bWriting = false;
+  for (int i = 0; i < 3000 && !bWriting; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tool = childof(pid);
+    bWriting = tool > 0 && writestemp(tool, sDir);
+  }
+  ASSERT_TRUE(bWriting);
+  kill(tool, SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  siginfo_t info{};
+  EXPECT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT), 0);
+  EXPECT_EQ(info.si_pid, 0) << "ended by the hangup it was started to ignore";
+  EXPECT_EQ(names().size(), 3U);  // the named temporary file is still there
+  kill(tool, SIGTERM);
+  EXPECT_EQ(waitchild(pid), 128 + SIGTERM);
+  feeder.join();
+  EXPECT_EQ(readfile(path("out")), "precious");
+  EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "out"}));
+}
+
 TEST_F(Stops, AReaderThatQuitsEarlyEndsTheRunQuietly) {
   writefile(path("in"), std::string(3 << 20, 'a'));
   const runresult result = runshell("\"$RKXOR\" --if '" + path("in") + "' --k k 2>'" + path("err") + "' | head -c 1");

@@ -16,6 +16,11 @@ namespace {
 // Write-back is started every this many bytes, and waited on two steps behind.
 constexpr uint64_t iWriteBackStep = uint64_t{8} << 20;
 
+// Outputs this small are not reserved: they take a write or two, whose
+// blocks the file system allocates together anyway, and the reservation's
+// three calls would cost more than the writing.
+constexpr int64_t iSmallOutput = int64_t{64} << 10;
+
 bool samefile(int a, int b) {
   struct stat stA {};
   struct stat stB {};
@@ -42,7 +47,7 @@ void filesink::open(int64_t iExpected) {
   if (out_.direct()) {
     return;  // written where it stands
   }
-  if (iExpected > 0 && fits(fd_, iExpected)) {
+  if (iExpected > iSmallOutput && fits(fd_, iExpected)) {
     // One extent, reserved at once; where the file system cannot, go on
     // without. A reservation that fails may still hold part of it, so the
     // file is cut to what was written either way; a file abandoned goes

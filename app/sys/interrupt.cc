@@ -40,17 +40,6 @@ constexpr std::array iEndingSignals{SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRA
                                     SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
                                     SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
-void catchsignal(int iSignal) {
-  struct sigaction old {};
-  if (sigaction(iSignal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
-    return;  // ignored by our parent (nohup, a background job) or by us: keep it so
-  }
-  struct sigaction action {};
-  action.sa_handler = oninterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(iSignal, &action, nullptr);
-}
-
 // Every signal the handlers catch, ignored ones included.
 sigset_t endingsignals() {
   sigset_t set;
@@ -64,17 +53,36 @@ sigset_t endingsignals() {
   return set;
 }
 
+// Sets the handler on every ending signal but those ignored (by our parent:
+// nohup, a background job; or by us), one call a signal: each call sets the
+// handler and returns the action it replaced, which goes back where that was
+// to ignore. The signals are held meanwhile, so that none reaches the
+// handler in between; one that came then is dropped as its SIG_IGN returns,
+// as it would have been.
 void installonce() {
   static bool bInstalled = false;
   if (bInstalled) {
     return;
   }
+  const sigset_t set = endingsignals();
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &set, &old);
+  struct sigaction action {};
+  action.sa_handler = oninterrupt;
+  sigemptyset(&action.sa_mask);
+  const auto install = [&action](int iSignal) {
+    struct sigaction previous {};
+    if (sigaction(iSignal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+      sigaction(iSignal, &previous, nullptr);
+    }
+  };
   for (const int iSignal : iEndingSignals) {
-    catchsignal(iSignal);
+    install(iSignal);
   }
   for (int iSignal = SIGRTMIN; iSignal <= SIGRTMAX; ++iSignal) {
-    catchsignal(iSignal);
+    install(iSignal);
   }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
   bInstalled = true;
 }
 
