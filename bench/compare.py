@@ -37,6 +37,10 @@ open(sys.argv[2], 'wb').write(bytes.fromhex(open(sys.argv[1]).read()))
 """
 
 
+class Refused(list):
+    """An argv that the tool must refuse, with exit status 1: a crib the message does not hold."""
+
+
 def run(argv, stdout_path, rss_path):
     """Runs argv once under /usr/bin/time; returns (seconds, peak RSS in KiB)."""
     out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
@@ -48,7 +52,7 @@ def run(argv, stdout_path, rss_path):
     finally:
         if stdout_path:
             out.close()
-    if proc.returncode != 0:
+    if proc.returncode != (1 if isinstance(argv, Refused) else 0):
         sys.exit(f"failed ({proc.returncode}): {' '.join(argv)}\n{proc.stderr.decode(errors='replace')}")
     with open(rss_path) as f:
         return seconds, int(f.read().split()[-1])
@@ -233,6 +237,17 @@ def main():
             ("rkxor --crack --crib", [rkxor, "--if", small_cipher, "--of", out, "--crack", "--crib", "GNU"], None),
             ("rkxor --crack --ix (8 MiB of hex text)", [rkxor, "--if", hex_cipher, "--ix", "--of", out, "--crack"],
              None)], False, ("crack", "4 MiB")))
+        # A crib the message does not hold: the message's own key is found, then
+        # every placement of the crib is weighed (the most the crib analysis holds).
+        cribtools = []
+        for label, size in (("100 kB", 100000), ("1 MiB", MIB), ("4 MiB", 4 * MIB), ("64 MiB", 64 * MIB)):
+            path = os.path.join(work, f"english{size}.xor")
+            with open(cipher, "rb") as f, open(path, "wb") as g:
+                g.write(f.read(int(size * args.scale)))
+            cribtools.append((f"rkxor --crack --crib zqxj, {label}",
+                              Refused([rkxor, "--if", path, "--of", out, "--crack", "--crib", "zqxj"]), None))
+        cracktable.append(("key recovery, a crib not in the English ciphertext (refused)", cribtools, False,
+                           ("crib", "100 kB-64 MiB")))
         ctimes, crss = measure(cracktable, args.rounds, out, work, source)
         times.update(ctimes)
         rss.update(crss)
@@ -305,6 +320,11 @@ def report(table, times, rss, args):
     start = by[("startup", "100 B")]
     row("start-up: 100-byte file / cat, started directly", "100 B",
         median[(start, "rkxor")] / median[(start, "cat")], 1.20)
+    crib = by[("crib", "100 kB-64 MiB")]
+    cribpeak = max(v for (w, t), v in rss.items()
+                   if (w == crib or t.startswith("rkxor --crack --crib")) and v is not None) / 1024
+    print(f"| peak RSS of rkxor --crack --crib, MiB | 100 kB-64 MiB | {cribpeak:.1f} | 8 | "
+          f"{'yes' if cribpeak <= 8 else 'no'} |")
     peak = max(v for (w, t), v in rss.items() if t.startswith("rkxor") and v is not None) / 1024
     print(f"| peak RSS of rkxor, MiB | any | {peak:.1f} | 8 | {'yes' if peak <= 8 else 'no'} |")
 

@@ -109,3 +109,22 @@ std::string quotename(const std::string& sName) {
   sQuoted += '\'';  // closes whichever run is open
   return sQuoted;
 }
+
+std::string quotebytes(const std::string& sBytes) {
+  std::string sQuoted = "\"";
+  for (size_t i = 0; i < sBytes.size();) {
+    const size_t n = printablelength(sBytes, i);
+    if (n == 0) {
+      sQuoted += escaped(static_cast<unsigned char>(sBytes[i]));
+      ++i;
+      continue;
+    }
+    if (sBytes[i] == '"' || sBytes[i] == '\\') {
+      sQuoted += '\\';
+    }
+    sQuoted.append(sBytes, i, n);
+    i += n;
+  }
+  sQuoted += '"';
+  return sQuoted;
+}
