@@ -90,12 +90,13 @@ INSTANTIATE_TEST_SUITE_P(Stops, Stopped, ::testing::ValuesIn(endings()), [](cons
 
 // A signal the tool was started with ignored (nohup) stays ignored once the
 // handlers are in place for a named temporary file, and the next signal
-// still removes that file.
+// still removes that file. (The unnamed file is the one opened as "." in
+// the destination's folder; the tool's working folder is elsewhere.)
 TEST_F(Stops, AnIgnoredHangupLeavesTheRunGoingAndTheNextSignalStillCleansUp) {
   writefile(path("out"), "precious");
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   const std::vector<std::string> sWrapper = {
-      "sh",           "-c", "trap '' HUP; exec \"$@\"",      "sh", "strace", "-qq", "-o", "/dev/null", "-P", sDir, "-e",
+      "sh",           "-c", "trap '' HUP; exec \"$@\"",      "sh", "strace", "-qq", "-o", "/dev/null", "-P", ".", "-e",
       "trace=openat", "-e", "inject=openat:error=EOPNOTSUPP"};
   const pid_t pid = startrkxor({"--if", path("fifo"), "--of", path("out"), "--k", "k"}, sWrapper);
   fifofeeder feeder(path("fifo"), std::string(1 << 20, 'x'), 1 << 20, std::chrono::milliseconds(0), 1,
