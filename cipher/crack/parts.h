@@ -91,11 +91,21 @@ plain decipher(const text& t, const std::string& sKey);
 std::string hexbyte(char c);
 
 // What is evidence (honest.cc).
+// Runs of one byte at least this long are filler, and where the reading is
+// of a kind its model reads, at least this long.
+constexpr size_t iFillerRun = 3;
+constexpr size_t iKnownFillerRun = 10;
 // Returns the pieces of t, deciphered with sKey, that do not merely repeat
 // what came before: runs and short patterns past their second round, and
 // four bytes repeated up to eight key lengths back (fields of records); with
 // sOther, only what repeats read with both keys is left out.
-text honest(const text& t, const std::string& sKey, const std::string& sOther = "");
+text honest(const text& t, const std::string& sKey, const std::string& sOther = "", size_t iLeastRun = iFillerRun);
+// Returns the shortest run of one byte honest() takes for filler in f's
+// reading: runs of 3 where what else it reads is more than its model reads
+// in data of its kind (pixels, sound: the model's taste for one filler over
+// another is no evidence there), else only long ones (an executable's short
+// runs of zeros are its model's own data).
+size_t fillerrun(const work& w, const fit& f);
 
 // The reading no model knows (unknown.cc).
 // Returns the log-likelihood (bits) of p as text of a script no model
