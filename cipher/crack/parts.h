@@ -140,15 +140,20 @@ std::array<double, iModels> scoreall(const plain& p, unsigned c = 0, bool bGuard
 // Returns the model p XOR c fits best, and its log-likelihood under it.
 std::pair<size_t, double> bestmodel(const plain& p, unsigned c = 0, bool bGuarded = false);
 // Returns the byte pairs of t ending at each key position of a key of length iLength.
-std::vector<pairlist> pairsof(const text& t, size_t iLength);
+// Honest, each pair counts iHonestParts, but one that is the one a few key
+// lengths back, in the same column, only one: a field of every record says
+// its value once, not once a record.
+constexpr size_t iHonestParts = 4;
+std::vector<pairlist> pairsof(const text& t, size_t iLength, bool bHonest = false);
 // Returns, for each of the 256 bytes at key position j, the log-likelihood (bits) of the pairs around it.
 table aroundcolumn(const bytemodel& m, const std::vector<pairlist>& pairs, const std::string& sKey, size_t j);
 // Re-chooses each key byte not held among all 256, its neighbours held, until none changes.
 void refine(const bytemodel& m, const std::vector<pairlist>& pairs, std::string& sKey, const std::vector<bool>& bHeld);
 // Returns the sum over every key byte not held and its 255 other values of
-// 2^-(how much worse it fits); adds each column's closest rival to sRivals.
+// 2^-(how much worse it fits), the pairs counted in dParts parts of one;
+// adds each column's closest rival to sRivals.
 double columnrivals(const bytemodel& m, const std::vector<pairlist>& pairs, const std::string& sKey,
-                    const std::vector<bool>& bHeld, std::vector<rival>& sRivals);
+                    const std::vector<bool>& bHeld, std::vector<rival>& sRivals, double dParts = 1);
 
 // The key lengths (lengths.cc).
 // Returns the lengths worth fitting up to iMax: all when few, else those whose coincidences stand out.
