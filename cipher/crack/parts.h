@@ -96,8 +96,9 @@ std::string hexbyte(char c);
 constexpr size_t iFillerRun = 3;
 constexpr size_t iKnownFillerRun = 10;
 // Returns the pieces of t, deciphered with sKey, that do not merely repeat
-// what came before: runs and short patterns past their second round, and
-// four bytes repeated up to eight key lengths back (fields of records); with
+// what came before: runs and short patterns past their second round, four
+// bytes repeated up to eight key lengths back (fields of records), and
+// eight bytes seen anywhere before (rows of a picture, lines); with
 // sOther, only what repeats read with both keys is left out.
 text honest(const text& t, const std::string& sKey, const std::string& sOther = "", size_t iLeastRun = iFillerRun);
 // Returns the shortest run of one byte honest() takes for filler in f's
