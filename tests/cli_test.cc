@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         wordcase{"plain", {"--k", "key"}, "hello", refhex(refxor("hello", "key"))},
         wordcase{"firstwordonly", {"--k", "key"}, " \t\n hello world\nmore", refhex(refxor("hello", "key"))},
         wordcase{"keylongerthanword", {"--k", "a much longer key"}, "hi", refhex(refxor("hi", "a "))},
-        wordcase{"nothingtyped", {"--k", "key"}, "", ""}, wordcase{"onlywhitespace", {"--k", "key"}, " \n\t ", ""},
+        wordcase{"nothingtyped", {"--k", "key"}, "", ""},
+        wordcase{"onlywhitespace", {"--k", "key"}, " \n\t ", ""},
         wordcase{"zerobyteinword", {"--k", "k"}, std::string("a\0b c", 5), refhex(refxor(std::string("a\0b", 3), "k"))},
         wordcase{"hexword", {"--k", "a", "--ix"}, "616263", "000302"},
         wordcase{"hexwordupper", {"--k", "a", "--ix"}, "6A6b", refhex(refxor("jk", "a"))},
@@ -148,7 +149,8 @@ TEST_P(Usage, FailsWithStatus2AndWritesNothingToStdout) {
   const runresult result = runrkxor(c.sArgs, withinput("hello"));
   EXPECT_EQ(result.iStatus, 2);
   EXPECT_EQ(result.sOut, "");
-  EXPECT_EQ(result.sErr, "rkxor: " + c.sMessage + "\n" + sTry);
+  EXPECT_EQ(result.sErr,
+            "rkxor: " + c.sMessage + "\n" + sTry);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,40 +181,30 @@ INSTANTIATE_TEST_SUITE_P(
         usagecase{"klennotnumber", {"--crack", "--klen", "8x"}, sNotLength + "'8x'"},
         usagecase{"klenempty", {"--crack", "--klen="}, sNotLength + "''"},
         usagecase{"cxwithoutcrib", {"--crack", "--cx"}, "the option '--cx' needs a crib given with '--crib'"},
-        usagecase{"cxnothex",
-                  {"--crack", "--crib", "7f45z", "--cx"},
+        usagecase{"cxnothex", {"--crack", "--crib", "7f45z", "--cx"},
                   "the crib given with '--crib' is not hex text: invalid hex text: 'z' at byte offset 4 is not a hex "
                   "digit"},
-        usagecase{"cxodd",
-                  {"--crack", "--crib", "7f4", "--cx"},
+        usagecase{"cxodd", {"--crack", "--crib", "7f4", "--cx"},
                   "the crib given with '--crib' is not hex text: invalid hex text: odd number of hex digits"},
         // Two faults at once: the first in the order the options are checked is the one told.
-        usagecase{"crackwithkbeforecx",
-                  {"--crack", "--k", "a", "--cx"},
+        usagecase{"crackwithkbeforecx", {"--crack", "--k", "a", "--cx"},
                   "the option '--crack' cannot be given with '--k' or '--kf'"},
-        usagecase{
-            "emptycribbeforekx", {"--crack", "--crib", "", "--kx"}, "the known plaintext given with '--crib' is empty"},
-        usagecase{
-            "klenbeforebothkeys", {"--klen", "8", "--k", "a", "--kf", "b"}, "the option '--klen' needs '--crack'"},
+        usagecase{"emptycribbeforekx", {"--crack", "--crib", "", "--kx"},
+                  "the known plaintext given with '--crib' is empty"},
+        usagecase{"klenbeforebothkeys", {"--klen", "8", "--k", "a", "--kf", "b"}, "the option '--klen' needs '--crack'"},
         usagecase{"klenvaluebeforekx", {"--crack", "--klen", "x", "--kx"}, sNotLength + "'x'"},
         // Several messages: only to recover their key, each with its output or none, one on standard input.
-        usagecase{"severalinputswithoutcrack",
-                  {"--if", "a", "--if", "b", "--k", "k"},
+        usagecase{"severalinputswithoutcrack", {"--if", "a", "--if", "b", "--k", "k"},
                   "the option '--if' can be given more than once only with '--crack'"},
-        usagecase{"fewerouputsthaninputs",
-                  {"--crack", "--if", "a", "--if", "b", "--of", "x"},
+        usagecase{"feweroutputsthaninputs", {"--crack", "--if", "a", "--if", "b", "--of", "x"},
                   "2 inputs but 1 output: give '--of' once for each '--if', or not at all"},
-        usagecase{"moreoutputsthaninputs",
-                  {"--crack", "--if", "a", "--of", "x", "--of", "y"},
+        usagecase{"moreoutputsthaninputs", {"--crack", "--if", "a", "--of", "x", "--of", "y"},
                   "1 input but 2 outputs: give '--of' once for each '--if', or not at all"},
-        usagecase{"outputstwicewithoutinput",
-                  {"--k", "k", "--of", "x", "--of", "y"},
+        usagecase{"outputstwicewithoutinput", {"--k", "k", "--of", "x", "--of", "y"},
                   "0 inputs but 2 outputs: give '--of' once for each '--if', or not at all"},
-        usagecase{"standardinputtwice",
-                  {"--crack", "--if", "-", "--if", "a", "--if", "-"},
+        usagecase{"standardinputtwice", {"--crack", "--if", "-", "--if", "a", "--if", "-"},
                   "only one '--if' can be standard input ('-')"},
-        usagecase{"consolewordamongseveral",
-                  {"--crack", "--if", "a", "--if="},
+        usagecase{"consolewordamongseveral", {"--crack", "--if", "a", "--if="},
                   "an empty '--if' asks for a word at the console, which cannot be one of several messages"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
@@ -239,7 +231,8 @@ TEST(Cli, BadHexWordPrintsNoResult) {
   const runresult result = runrkxor({"--k", "a", "--ix"}, withinput("0x41"));
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sOut, sPrompt);
-  EXPECT_EQ(result.sErr, "rkxor: standard input: invalid hex text: 'x' at byte offset 1 is not a hex digit\n");
+  EXPECT_EQ(result.sErr,
+            "rkxor: standard input: invalid hex text: 'x' at byte offset 1 is not a hex digit\n");
 }
 
 }  // namespace
