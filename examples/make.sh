@@ -58,3 +58,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo 'int main() { return 0; }' | c++ -x c++ -O2 -o "$work/empty" -
 head -c 1024 "$work/empty" | "$rkxor" --if - --of head.xor --k 9c0031d742 --kx > /dev/null
+
+# Three notes, each enciphered from the start of the one key "Tuesday9".
+"$rkxor" --if - --of note1.xor --k Tuesday9 > /dev/null <<'EOF2'
+The boiler man comes on Monday between eight and noon. Leave the side gate
+open and keep the dog in the kitchen until he has gone.
+EOF2
+"$rkxor" --if - --of note2.xor --k Tuesday9 > /dev/null <<'EOF2'
+Choir practice is moved to the church hall this week, as the vestry roof is
+being mended. Bring the new music and a warm jumper.
+EOF2
+"$rkxor" --if - --of note3.xor --k Tuesday9 > /dev/null <<'EOF2'
+The library books are due back on the fifth. Two are on the shelf by the
+door; the third is under the sofa, where the cat put it.
+EOF2

@@ -192,7 +192,20 @@ INSTANTIATE_TEST_SUITE_P(
         usagecase{"emptycribbeforekx", {"--crack", "--crib", "", "--kx"},
                   "the known plaintext given with '--crib' is empty"},
         usagecase{"klenbeforebothkeys", {"--klen", "8", "--k", "a", "--kf", "b"}, "the option '--klen' needs '--crack'"},
-        usagecase{"klenvaluebeforekx", {"--crack", "--klen", "x", "--kx"}, sNotLength + "'x'"}),
+        usagecase{"klenvaluebeforekx", {"--crack", "--klen", "x", "--kx"}, sNotLength + "'x'"},
+        // Several messages: only to recover their key, each with its output or none, one on standard input.
+        usagecase{"severalinputswithoutcrack", {"--if", "a", "--if", "b", "--k", "k"},
+                  "the option '--if' can be given more than once only with '--crack'"},
+        usagecase{"feweroutputsthaninputs", {"--crack", "--if", "a", "--if", "b", "--of", "x"},
+                  "2 inputs but 1 output: give '--of' once for each '--if', or not at all"},
+        usagecase{"moreoutputsthaninputs", {"--crack", "--if", "a", "--of", "x", "--of", "y"},
+                  "1 input but 2 outputs: give '--of' once for each '--if', or not at all"},
+        usagecase{"outputstwicewithoutinput", {"--k", "k", "--of", "x", "--of", "y"},
+                  "0 inputs but 2 outputs: give '--of' once for each '--if', or not at all"},
+        usagecase{"standardinputtwice", {"--crack", "--if", "-", "--if", "a", "--if", "-"},
+                  "only one '--if' can be standard input ('-')"},
+        usagecase{"consolewordamongseveral", {"--crack", "--if", "a", "--if="},
+                  "an empty '--if' asks for a word at the console, which cannot be one of several messages"}),
     [](const auto& info) { return std::string(info.param.sName); });
 
 TEST(Cli, ClosedStandardOutputFails) {

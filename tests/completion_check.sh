@@ -1,7 +1,7 @@
 #!/bin/sh
 # Exercises the installed completions in their own shells: the options, file
 # names after --if, --of and --kf (names with blanks kept whole, --if=FILE
-# too), and nothing after --k.
+# too), nothing after --k, and --if and --of offered again (several messages).
 # usage: completion_check.sh SHARE   (the installed share folder)
 set -eu
 share=$1
@@ -26,13 +26,15 @@ got=$(cd "$work" && bash -c '
   show rkxor --k ""
   show rkxor --klen ""
   show rkxor --kf o
+  show rkxor --crack --if a --i
 ' completion "$share/bash-completion/completions/rkxor")
 want="--if|--ix|
 my file.txt|
 my file.txt|
 |
 |
-other.bin|"
+other.bin|
+--if|--ix|"
 [ "$got" = "$want" ] || fail bash "got $got"
 echo "bash completion: ok"
 
@@ -44,6 +46,7 @@ z 'rkxor --if=my' | grep -q '^my file.txt|' || fail zsh "after --if=: $(z 'rkxor
 z 'rkxor --kf ' | grep -q 'other.bin' || fail zsh "after --kf: $(z 'rkxor --kf ')"
 [ -z "$(z 'rkxor --k ')" ] || fail zsh "after --k: $(z 'rkxor --k ')"
 [ "$(z 'rkxor --c')" = "--crack|--crib|--cx|" ] || fail zsh "options: $(z 'rkxor --c')"
+[ "$(z 'rkxor --crack --if a --of b --i')" = "--if|--ix|" ] || fail zsh "again: $(z 'rkxor --crack --if a --of b --i')"
 echo "zsh completion: ok"
 
 # fish: its own completion query.
@@ -54,4 +57,5 @@ f() { (cd "$work" && fish -N -c "source '$share/fish/vendor_completions.d/rkxor.
 [ "$(f 'rkxor --kf o')" = "other.bin|" ] || fail fish "after --kf: $(f 'rkxor --kf o')"
 [ -z "$(f 'rkxor --k ')" ] || fail fish "after --k: $(f 'rkxor --k ')"
 [ -z "$(f 'rkxor --klen ')" ] || fail fish "after --klen: $(f 'rkxor --klen ')"
+[ "$(f 'rkxor --crack --if a --of b --i')" = "--if|--ix|" ] || fail fish "again: $(f 'rkxor --crack --if a --of b --i')"
 echo "fish completion: ok"

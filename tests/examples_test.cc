@@ -36,15 +36,24 @@ std::vector<example> consoleblock(const std::string& sReadme, const std::string&
   return examples;
 }
 
-using Examples = InFolder;
+// The README's sections whose first console block runs, and how many commands it holds at least.
+struct section {
+  const char* sName;
+  const char* sHeading;
+  size_t iCommands;
+};
 
-TEST_F(Examples, KeyRecoveryPrintsWhatTheReadmeShows) {
+void PrintTo(const section& s, std::ostream* os) { *os << s.sName; }
+
+class Examples : public InFolder, public testing::WithParamInterface<section> {};
+
+TEST_P(Examples, KeyRecoveryPrintsWhatTheReadmeShows) {
   const std::filesystem::path source(RKXOR_SOURCE_DIR);
   for (const auto& entry : std::filesystem::directory_iterator(source / "examples")) {
     std::filesystem::copy_file(entry.path(), path(entry.path().filename()));
   }
-  const std::vector<example> examples = consoleblock(readfile(source / "README.md"), "## Recovering a key");
-  ASSERT_GE(examples.size(), 5U);
+  const std::vector<example> examples = consoleblock(readfile(source / "README.md"), GetParam().sHeading);
+  ASSERT_GE(examples.size(), GetParam().iCommands);
   runoptions options;
   options.sDir = sDir;
   for (const example& e : examples) {
@@ -54,5 +63,10 @@ TEST_F(Examples, KeyRecoveryPrintsWhatTheReadmeShows) {
     EXPECT_EQ(result.iStatus, e.sShown.rfind("rkxor: ", 0) == 0 ? 1 : 0) << e.sCommand;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Readme, Examples,
+                         testing::Values(section{"onemessage", "## Recovering a key", 5},
+                                         section{"severalmessages", "## Several messages under one key", 1}),
+                         [](const auto& info) { return std::string(info.param.sName); });
 
 }  // namespace

@@ -14,7 +14,9 @@ const char* const sName = "standard output";
 }  // namespace
 
 void consolesink::open(int64_t /*iExpected*/) {
-  say("No file path provided, outputting to stdout in hex");
+  if (bNotice_) {
+    say("No file path provided, outputting to stdout in hex");
+  }
   // Standard output may be a file, now part way into a page, and a write
   // that starts off a page boundary costs a good deal more. So where it is
   // a file, each write stops at a page boundary and the rest waits for the

@@ -11,7 +11,8 @@
 
 class consolesink final : public sink {
  public:
-  explicit consolesink(size_t iBlockSize) : iBlockSize_(iBlockSize) {}
+  // bNotice: the notice is said as it opens (a later message's line follows the first's without one).
+  explicit consolesink(size_t iBlockSize, bool bNotice = true) : iBlockSize_(iBlockSize), bNotice_(bNotice) {}
   bool hex() const override { return true; }
   bool console() const override { return true; }
   void open(int64_t iExpected) override;
@@ -22,6 +23,7 @@ class consolesink final : public sink {
 
  private:
   size_t iBlockSize_;
+  bool bNotice_;
   pagebuffer holdstore_;
   char* hold_ = nullptr;  // bytes held back so that writes end on page boundaries
   bool bWholePages_ = false;

@@ -97,18 +97,26 @@ void filesink::write(const char* data, size_t n) {
   }
 }
 
-void filesink::close() {
+void filesink::finish() {
+  if (bFinished_) {
+    return;
+  }
   if (bReserved_ && ftruncate(fd_, static_cast<off_t>(iWritten_)) != 0) {
     fail(dest_.sName, errno);
   }
   // Data shown on the terminal the confirmation goes to, without a line end
   // of its own: the confirmation starts on the next line.
-  const bool bMidLine = iWritten_ > 0 && cLast_ != '\n' && isatty(fd_) != 0 && isatty(consolefd()) != 0;
+  bMidLine_ = iWritten_ > 0 && cLast_ != '\n' && isatty(fd_) != 0 && isatty(consolefd()) != 0;
   finishoutput(out_);
+  bFinished_ = true;
+}
+
+void filesink::close() {
+  finish();
   // Committed first, so that the confirmation is only ever told of a
   // destination that holds the result.
   commitoutput(out_);
-  std::string sLine = bMidLine ? "\n" : "";
+  std::string sLine = bMidLine_ ? "\n" : "";
   sLine += "*crypted output has been written to ";
   sLine += quotename(dest_.sPath);
   confirm(sLine);

@@ -17,6 +17,7 @@ class filesink final : public sink {
   bool console() const override { return false; }
   void open(int64_t iExpected) override;
   void write(const char* data, size_t n) override;
+  void finish() override;
   void close() override;
   int fd() const override { return fd_; }
 
@@ -31,6 +32,8 @@ class filesink final : public sink {
   uint64_t iWritten_ = 0;    // bytes written to the output
   char cLast_ = 0;           // the last byte written
   bool bReserved_ = false;   // space was asked for ahead, so the file must be cut to what was written
+  bool bFinished_ = false;   // ready to commit
+  bool bMidLine_ = false;    // the data ends mid-line on the terminal the confirmation goes to
   bool bWriteBack_ = false;  // start the write-back as the data is written
   uint64_t iStarted_ = 0;    // write-back started up to here
   uint64_t iSettled_ = 0;    // on disk, and out of the cache, up to here

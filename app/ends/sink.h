@@ -29,6 +29,10 @@ class sink {
   // stays where it was written (bytes held back are written now); nothing
   // is committed or confirmed. Never throws.
   virtual void abandon() noexcept {}
+  // Makes the output ready to commit, after its last write: all that close
+  // does before the commit (an output file cut to size and flushed), so
+  // that several outputs are each ready before any is committed.
+  virtual void finish() {}
   // Ends the output: the console's line end, or the output file committed,
   // then confirmed; a confirmation that cannot be written is an error, the
   // output staying committed.

@@ -19,14 +19,17 @@
 // output file is then left as it was.
 void cryptio(std::vector<std::string> sParsedArgs);
 
-// Runs what plan asks for, as cryptio does, reading iBlockSize bytes at a
+// Runs what plan asks for, as cryptio does (several messages as
+// cryptmessages runs them), reading iBlockSize bytes at a
 // time on iThreads threads (1 to 3; 0 chooses by the processors and the
 // input's size); the result never depends on either.
 void cryptblocks(runplan plan, size_t iBlockSize, unsigned iThreads = 0);
 
 // Runs the message in src through key into out, iBlockSize bytes at a time
 // on iThreads threads (0 chooses), decoding it from hex text when
-// bInputHex; out opens on the first block read and closes once the whole
-// message is through and its input and key are known unchanged. Throws as
+// bInputHex; out opens on the first block read and, with bClose, closes
+// once the whole message is through and its input and key are known
+// unchanged (without, it is left for the caller to close). Throws as
 // cryptio does, out left unopened or abandoned.
-void runblocks(source& src, keysource& key, sink& out, bool bInputHex, size_t iBlockSize, unsigned iThreads);
+void runblocks(source& src, keysource& key, sink& out, bool bInputHex, size_t iBlockSize, unsigned iThreads,
+               bool bClose = true);

@@ -11,16 +11,23 @@
 
 namespace {
 
-// Fixed buffers, since the handler may only read memory that is always there.
-std::array<char, 256> sInterruptTemp{};
-volatile sig_atomic_t iInterruptFolder = -1;
-volatile sig_atomic_t bInterruptTemp = 0;
+// Fixed buffers, since the handler may only read memory that is always
+// there: one a temporary file held at once (several messages' outputs wait
+// for each other).
+struct tempslot {
+  std::array<char, 256> sName{};
+  volatile sig_atomic_t iFolder = -1;
+  volatile sig_atomic_t bSet = 0;
+};
+std::array<tempslot, iWatchedTemps> sInterruptTemps{};
 volatile sig_atomic_t bProgressDrawn = 0;
 
 extern "C" void oninterrupt(int iSignal) {
   const int iSaved = errno;
-  if (bInterruptTemp != 0) {
-    unlinkat(iInterruptFolder, sInterruptTemp.data(), 0);
+  for (const tempslot& slot : sInterruptTemps) {
+    if (slot.bSet != 0) {
+      unlinkat(slot.iFolder, slot.sName.data(), 0);
+    }
   }
   if (bProgressDrawn != 0) {
     static constexpr char sErase[] = "\r\033[K";
@@ -89,7 +96,9 @@ void installonce() {
 }  // namespace
 
 watchedtemp::watchedtemp(watchedtemp&& other) noexcept
-    : sName_(std::move(other.sName_)), iFolder_(std::exchange(other.iFolder_, -1)) {
+    : sName_(std::move(other.sName_)),
+      iFolder_(std::exchange(other.iFolder_, -1)),
+      iSlot_(std::exchange(other.iSlot_, iWatchedTemps)) {
   other.sName_.clear();
 }
 
@@ -99,28 +108,35 @@ watchedtemp& watchedtemp::operator=(watchedtemp&& other) noexcept {
     sName_ = std::move(other.sName_);
     other.sName_.clear();
     iFolder_ = std::exchange(other.iFolder_, -1);
+    iSlot_ = std::exchange(other.iSlot_, iWatchedTemps);
   }
   return *this;
 }
 
 void watchedtemp::watch(int iFolder, std::string sName) {
   installonce();
-  bInterruptTemp = 0;
+  forget();
   sName_ = std::move(sName);
   iFolder_ = iFolder;
-  if (sName_.size() < sInterruptTemp.size()) {
-    std::memcpy(sInterruptTemp.data(), sName_.c_str(), sName_.size() + 1);
-    iInterruptFolder = iFolder;
-    bInterruptTemp = 1;
+  for (size_t i = 0; i < sInterruptTemps.size(); ++i) {
+    tempslot& slot = sInterruptTemps[i];
+    if (slot.bSet == 0 && sName_.size() < slot.sName.size()) {
+      std::memcpy(slot.sName.data(), sName_.c_str(), sName_.size() + 1);
+      slot.iFolder = iFolder;
+      slot.bSet = 1;  // last: the handler reads the slot only once it is whole
+      iSlot_ = i;
+      return;
+    }
   }
 }
 
 void watchedtemp::forget() noexcept {
-  if (!sName_.empty()) {
-    bInterruptTemp = 0;
-    sName_.clear();
-    iFolder_ = -1;
+  if (iSlot_ < sInterruptTemps.size()) {
+    sInterruptTemps[iSlot_].bSet = 0;
+    iSlot_ = iWatchedTemps;
   }
+  sName_.clear();
+  iFolder_ = -1;
 }
 
 heldsignals::heldsignals() : old_() {

@@ -4,13 +4,18 @@
 
 #include <signal.h>
 
+#include <cstddef>
 #include <string>
+
+// The named temporary files the signal handlers can watch at once.
+constexpr size_t iWatchedTemps = 64;
 
 // A named temporary file the signal handlers remove if a signal ends the
 // run while it is held: the one owner of that watch, so that no path leaves
 // a name watched after its file is renamed or gone. The file is named in
-// its folder's descriptor, whatever the length of the folder's path. One at
-// a time; names longer than the handler can hold are not watched.
+// its folder's descriptor, whatever the length of the folder's path. Up to
+// iWatchedTemps at a time (the outputs of several messages); past that, and
+// names longer than the handler can hold, are not watched.
 class watchedtemp {
  public:
   watchedtemp() = default;
@@ -33,6 +38,7 @@ class watchedtemp {
  private:
   std::string sName_;
   int iFolder_ = -1;
+  size_t iSlot_ = iWatchedTemps;  // the handler's slot that holds it; iWatchedTemps for none
 };
 
 // Holds back, on the calling thread, every signal the handlers catch while
