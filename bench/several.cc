@@ -109,6 +109,7 @@ std::string jsonrecords(rng_t& rng) {
 struct kind {
   const char* sName;
   std::function<std::string(rng_t&)> make;
+  bool bCrib = false;  // 16 bytes of one of the messages given as a crib
 };
 
 const std::vector<size_t> sCounts{2, 3, 5, 8, 12, 20, 30};
@@ -144,13 +145,18 @@ void trial(rng_t& rng, const kind& k, size_t iCount, cell& c) {
     sPlain.push_back(k.make(rng));
     iLongest = std::max(iLongest, sPlain.back().size());
   }
+  std::string sCrib;
+  if (k.bCrib) {
+    const std::string& p = sPlain[rng() % iCount];
+    sCrib = p.substr(rng() % (p.size() - 15), 16);
+  }
   const std::string sKey = randombytes(rng, between(rng, 4, 64));
   std::vector<sample> sSamples;
   for (const std::string& p : sPlain) {
     sSamples.push_back({0, xormessage(p, sKey)});
   }
   auto t = std::chrono::steady_clock::now();
-  const recovery r = analyse(sSamples);
+  const recovery r = analyse(sSamples, sCrib);
   c.dRepeatMs += since(t);
   if (!trusted(r)) {
     ++c.iRefused;
@@ -160,7 +166,7 @@ void trial(rng_t& rng, const kind& k, size_t iCount, cell& c) {
       bExact = bExact && xormessage(sSamples[i].sBytes, r.sKey) == sPlain[i];
     }
     ++(bExact ? c.iExact : c.iWrong);
-    if (!bExact && std::getenv("KS_DIAG") != nullptr) {
+    if (!bExact && std::getenv("CRACK_BENCH_SEVERAL_WRONG") != nullptr) {
       std::string sDiff;
       for (size_t j = 0; j < sKey.size(); ++j) {
         if (sKey[j] != r.sKey[j % r.sKey.size()]) {
@@ -177,7 +183,7 @@ void trial(rng_t& rng, const kind& k, size_t iCount, cell& c) {
     sCipher.push_back(xormessage(p, sStream.substr(0, p.size())));
   }
   t = std::chrono::steady_clock::now();
-  const streamrecovery s = recoverstream(sCipher);
+  const streamrecovery s = recoverstream(sCipher, sCrib);
   c.dStreamMs += since(t);
   for (const std::string& p : sPlain) {
     c.iBytes += p.size();
@@ -185,12 +191,9 @@ void trial(rng_t& rng, const kind& k, size_t iCount, cell& c) {
       if (s.bTrusted[j]) {
         ++c.iAnnounced;
         c.iAnnouncedWrong += s.sKey[j] != sStream[j] ? 1 : 0;
-        if (s.sKey[j] != sStream[j] && std::getenv("KS_DIAG") != nullptr ) {
+        if (s.sKey[j] != sStream[j] && std::getenv("CRACK_BENCH_SEVERAL_WRONG") != nullptr) {
           std::fprintf(stderr, "wrong (b): %s k %zu byte %zu: %c read as %c in [%s]\n", k.sName, iCount, j, p[j],
                        p[j] ^ s.sKey[j] ^ sStream[j], p.substr(j > 10 ? j - 10 : 0, 20).c_str());
-          if (iCount == 2) {
-            std::fprintf(stderr, "[%s]\n[%s]\n", sPlain[0].c_str(), sPlain[1].c_str());
-          }
         }
       }
     }
@@ -203,7 +206,9 @@ void severalrows(const std::vector<std::string>& sEnglish, const std::vector<std
   const std::vector<kind> sKinds{{"English", [&](rng_t& rng) { return prose(rng, sEnglish); }},
                                  {"log lines", [](rng_t& rng) { return loglines(rng); }},
                                  {"JSON records", [](rng_t& rng) { return jsonrecords(rng); }},
-                                 {"source lines", [&](rng_t& rng) { return sourcelines(rng, sSource); }}};
+                                 {"source lines", [&](rng_t& rng) { return sourcelines(rng, sSource); }},
+                                 {"English, 16 bytes of one message as a crib", [&](rng_t& rng) { return prose(rng, sEnglish); },
+                                  true}};
   std::vector<cell> sCells(sKinds.size() * sCounts.size());
   std::atomic<size_t> iNext{0};
   {
@@ -211,7 +216,7 @@ void severalrows(const std::vector<std::string>& sEnglish, const std::vector<std
     for (unsigned i = 0; i < std::max(1U, std::thread::hardware_concurrency()); ++i) {
       crew.emplace_back([&] {
         for (size_t x; (x = iNext++) < sCells.size();) {
-          if ((x / sCounts.size() == 0 && sEnglish.empty()) || (x / sCounts.size() == 3 && sSource.empty())) {
+          if ((x / sCounts.size() != 3 && sEnglish.empty()) || (x / sCounts.size() == 3 && sSource.empty())) {
             continue;
           }
           rng_t rng(20261226 + x);  // each cell its own draws, whatever the threads
