@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <thread>
@@ -71,9 +71,10 @@ std::string digits(rng_t& rng, size_t n) {
 }
 
 const std::vector<std::string>& words() {
-  static const std::vector<std::string> s{"alpha", "backup", "cache", "daemon", "error", "fetch", "gateway", "host",
-                                          "index", "job", "kernel", "login", "mount", "network", "open", "proxy",
-                                          "queue", "reload", "session", "timeout", "update", "volume", "worker"};
+  static const std::vector<std::string> s{"alpha",   "backup",  "cache",  "daemon", "error",  "fetch",
+                                          "gateway", "host",    "index",  "job",    "kernel", "login",
+                                          "mount",   "network", "open",   "proxy",  "queue",  "reload",
+                                          "session", "timeout", "update", "volume", "worker"};
   return s;
 }
 
@@ -173,8 +174,8 @@ void trial(rng_t& rng, const kind& k, size_t iCount, cell& c) {
           sDiff += " " + std::to_string(j);
         }
       }
-      std::fprintf(stderr, "wrong (a): %s k %zu key %zu found %zu (%s) evidence %.1f; bytes off:%s\n%s\n", k.sName, iCount,
-                   sKey.size(), r.sKey.size(), r.sModel.c_str(), r.dEvidence, sDiff.c_str(), sPlain[0].c_str());
+      std::fprintf(stderr, "wrong (a): %s k %zu key %zu found %zu (%s) evidence %.1f; bytes off:%s\n%s\n", k.sName,
+                   iCount, sKey.size(), r.sKey.size(), r.sModel.c_str(), r.dEvidence, sDiff.c_str(), sPlain[0].c_str());
     }
   }
   const std::string sStream = randombytes(rng, iLongest);
@@ -203,12 +204,12 @@ void trial(rng_t& rng, const kind& k, size_t iCount, cell& c) {
 }  // namespace
 
 void severalrows(const std::vector<std::string>& sEnglish, const std::vector<std::string>& sSource, int iTrials) {
-  const std::vector<kind> sKinds{{"English", [&](rng_t& rng) { return prose(rng, sEnglish); }},
-                                 {"log lines", [](rng_t& rng) { return loglines(rng); }},
-                                 {"JSON records", [](rng_t& rng) { return jsonrecords(rng); }},
-                                 {"source lines", [&](rng_t& rng) { return sourcelines(rng, sSource); }},
-                                 {"English, 16 bytes of one message as a crib", [&](rng_t& rng) { return prose(rng, sEnglish); },
-                                  true}};
+  const std::vector<kind> sKinds{
+      {"English", [&](rng_t& rng) { return prose(rng, sEnglish); }},
+      {"log lines", [](rng_t& rng) { return loglines(rng); }},
+      {"JSON records", [](rng_t& rng) { return jsonrecords(rng); }},
+      {"source lines", [&](rng_t& rng) { return sourcelines(rng, sSource); }},
+      {"English, 16 bytes of one message as a crib", [&](rng_t& rng) { return prose(rng, sEnglish); }, true}};
   std::vector<cell> sCells(sKinds.size() * sCounts.size());
   std::atomic<size_t> iNext{0};
   {
@@ -227,9 +228,10 @@ void severalrows(const std::vector<std::string>& sEnglish, const std::vector<std
       });
     }
   }
-  std::printf("\n| several messages of 20-200 bytes under one key | (a) repeating key of 4-64 bytes, each message a "
-              "sample: exact / wrong / refused | ms a set | (b) keystream as long as the longest: plaintext "
-              "announced | wrong among announced | ms a set |\n|---|---|---|---|---|---|\n");
+  std::printf(
+      "\n| several messages of 20-200 bytes under one key | (a) repeating key of 4-64 bytes, each message a "
+      "sample: exact / wrong / refused | ms a set | (b) keystream as long as the longest: plaintext "
+      "announced | wrong among announced | ms a set |\n|---|---|---|---|---|---|\n");
   for (size_t x = 0; x < sCells.size(); ++x) {
     const cell& c = sCells[x];
     const double n = iTrials;
