@@ -83,7 +83,15 @@ size_t bytesof(const text& t);
 text spread(const std::vector<sample>& sSamples, size_t iLimit);
 // Returns the first n bytes of t.
 text head(const text& t, size_t n);
-// Returns the samples as the analysis works on them.
+// A run of this many bytes at the same place in two samples (several
+// messages under one key, each from the key's start) is one observation.
+constexpr size_t iSharedRun = 4;
+// Returns t without the runs of iSharedRun bytes or more that an earlier
+// piece holds at the same offset in the message: the same ciphertext under
+// the same key bytes, the same plaintext (a field of templated records
+// every message starts with), which counted again would be evidence again.
+text distinct(const text& t);
+// Returns the samples as the analysis works on them: spread, each shared run once.
 work workon(const std::vector<sample>& sSamples);
 // Returns t deciphered with sKey, each byte at its key position.
 plain decipher(const text& t, const std::string& sKey);
