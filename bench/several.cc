@@ -171,7 +171,8 @@ void trial(rng_t& rng, const kind& k, size_t iCount, cell& c) {
       std::string sDiff;
       for (size_t j = 0; j < sKey.size(); ++j) {
         if (sKey[j] != r.sKey[j % r.sKey.size()]) {
-          sDiff += " " + std::to_string(j);
+          sDiff += ' ';  // appended apart: GCC 12 warns falsely of an overlap in " " + string
+          sDiff += std::to_string(j);
         }
       }
       std::fprintf(stderr, "wrong (a): %s k %zu key %zu found %zu (%s) evidence %.1f; bytes off:%s\n%s\n", k.sName,

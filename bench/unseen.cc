@@ -554,6 +554,24 @@ std::vector<unseenrow> makerows() {
                                      [&](size_t n) { return unmodelled(rng, s.sEnglish, n); });
                      }});
   }
+  // A flag of another frame, its body base64 of random bytes: the crib
+  // holds only at the start, and a shorter key may put it anywhere else.
+  sRows.push_back({"HTB{base64} flag, --crib HTB{, keys of 6-12 letters and digits", false,
+                   [](rng_t& rng, const unseensources&, unseentrial& x) {
+                     static const char* const sB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+                     static const char* const sKeyBytes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+                     x.sPlain = "HTB{";
+                     for (size_t i = 0, n = between(rng, 40, 60); i < n; ++i) {
+                       x.sPlain += sB64[rng() % 64];
+                     }
+                     x.sPlain += "}\n";
+                     x.sKey.clear();
+                     for (size_t i = 0, n = between(rng, 6, 12); i < n; ++i) {
+                       x.sKey += sKeyBytes[rng() % 62];
+                     }
+                     x.sCrib = "HTB{";
+                     return true;
+                   }});
   return sRows;
 }
 

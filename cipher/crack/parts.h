@@ -64,6 +64,8 @@ struct fit {
   size_t iFree = 0;       // key bytes not fixed by a crib, each costing dKeyByte
   std::vector<bool> bHeld;
   bool bRefined = false;
+  uint64_t iCribAt =
+      std::numeric_limits<uint64_t>::max();  // where a crib was placed (its sample, its offset), if one was
 
   double cost() const { return dScore - dKeyByte * static_cast<double>(iFree); }
 };
@@ -158,6 +160,10 @@ std::vector<pairlist> pairsof(const text& t, size_t iLength, bool bHonest = fals
 table aroundcolumn(const bytemodel& m, const std::vector<pairlist>& pairs, const std::string& sKey, size_t j);
 // Re-chooses each key byte not held among all 256, its neighbours held, until none changes.
 void refine(const bytemodel& m, const std::vector<pairlist>& pairs, std::string& sKey, const std::vector<bool>& bHeld);
+// Returns log2 of how many keys of f's length read about as well as f's,
+// each key byte not held weighed by its other values' fit (1 where none
+// comes near): what a rival of that length stands on besides its own key.
+double familybits(const work& w, const fit& f);
 // Returns the sum over every key byte not held and its 255 other values of
 // 2^-(how much worse it fits), the pairs counted in dParts parts of one;
 // adds each column's closest rival to sRivals.
