@@ -137,12 +137,12 @@ void restartrows(const regionsources& src, int iTrials) {
     const std::vector<std::string>* pFiles;
     concatstyle style;
   };
-  const std::vector<kind> sKinds{{"English", &src.sEnglish, {}},
-                                 {"English, keys of letters", &src.sEnglish, {true, false}},
-                                 {"other Latin-script text", &src.sLatin, {}},
-                                 {"other Latin-script text, each file's messages in one language", &src.sLatin,
-                                  {false, true}},
-                                 {"source code", &src.sSource, {}}};
+  const std::vector<kind> sKinds{
+      {"English", &src.sEnglish, {}},
+      {"English, keys of letters", &src.sEnglish, {true, false}},
+      {"other Latin-script text", &src.sLatin, {}},
+      {"other Latin-script text, each file's messages in one language", &src.sLatin, {false, true}},
+      {"source code", &src.sSource, {}}};
   std::printf(
       "\n| several messages under one key of 4-32 bytes, 100-2000 bytes each | restarts named | said to restart | "
       "wrong key announced | ms a file |\n|---|---|---|---|---|\n");
@@ -184,7 +184,8 @@ void restartrows(const regionsources& src, int iTrials) {
       std::printf("| %s, %s | %s | %s | %s | %.1f |\n", sName,
                   bSingle ? "one message of 100-16000 bytes (never to restart)" : "2-8 of them concatenated",
                   bSingle ? "-" : percent(iNamed, sTrials.size()).c_str(), percent(iSaid, sTrials.size()).c_str(),
-                  percent(iWrong, sTrials.size()).c_str(), dMs / static_cast<double>(std::max<size_t>(sTrials.size(), 1)));
+                  percent(iWrong, sTrials.size()).c_str(),
+                  dMs / static_cast<double>(std::max<size_t>(sTrials.size(), 1)));
     }
   }
 }
@@ -274,8 +275,8 @@ void regionrowsof(const regionsources& src, int iTrials) {
         if (std::getenv("REGIONS_BENCH_MISSED") != nullptr && !bNamed) {
           std::string sNamed;
           for (const candidate& c : r.sCandidates) {
-            sNamed += " [" + std::to_string(c.iFrom) + "," + std::to_string(c.iTo) + ") " +
-                      std::to_string(c.sKey.size());
+            sNamed +=
+                " [" + std::to_string(c.iFrom) + "," + std::to_string(c.iTo) + ") " + std::to_string(c.sKey.size());
           }
           std::fprintf(stderr, "missed region: %s share %zu n %zu at [%zu,%zu) key %zu: %s;%s\n", h.sName, iShare,
                        x.sPlain.size(), static_cast<size_t>(x.iFrom), static_cast<size_t>(x.iTo), x.sKey.size(),
