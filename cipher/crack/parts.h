@@ -266,10 +266,11 @@ void prefershorter(const work& w, fit& f, std::vector<fit>& sOthers);
 
 // Regions enciphered inside a plain file (region.cc).
 // Returns, for each run of the message's windows (a sixty-fourth of it, 64 B
-// to 1 KiB) that reads as nothing the rest does, the largest first, the
-// candidates read decides for it: those whose key reads the run clearly
-// better than it reads as it is, each with the bytes it reads better, its
-// key starting at their first.
+// to 1 KiB, in each sample) that reads as nothing the rest does, the
+// largest first, the candidates read gives for it (read analyses the
+// samples it is given), where their key reads the run clearly better than
+// it reads as it is: each with the bytes it reads better, placed to the
+// byte, its key starting at their first.
 std::vector<candidate> regions(const work& w, const std::function<recovery(const std::vector<sample>&)>& read);
 
 // The crib (crib.cc).
