@@ -72,3 +72,52 @@ EOF2
 The library books are due back on the fifth. Two are on the shelf by the
 door; the third is under the sofa, where the cat put it.
 EOF2
+
+# The minutes of a meeting, a plain text but for a list of links in it
+# enciphered with the key "lemon", from the list's first byte.
+{
+  cat <<'EOF'
+Minutes of the garden committee, third meeting of the spring
+
+Present were the chair, the treasurer, and four members; two sent their
+apologies. The minutes of the last meeting were read and agreed without
+change, apart from the spelling of the new member's name, which is Hughes.
+
+The treasurer reported that the seed order had come in under budget, and
+that the hire of the rotavator for the lower beds would cost less than last
+year if it were booked for a weekday. The committee agreed to book it for
+the second Tuesday of next month, weather permitting, and to ask the members
+who work from home whether one of them could be there to let the driver in.
+
+The chair raised the question of the old shed. It leaks at the back, the
+door no longer shuts, and the roof felt has come away in two places. A new
+shed would cost about the same as two years of seed; mending the old one
+would cost a third of that, but would have to be done again before long.
+After some discussion the committee agreed to mend it this year and to put
+a new shed on the list for next spring, when the grant for the path comes.
+
+The links the members asked for at the last meeting, to the suppliers and
+the council's pages, are below for those who have the key; the chair asks
+that they not be passed on, since two of them are trade accounts.
+
+Links:
+EOF
+  "$rkxor" --if - --of - --k lemon 2> /dev/null <<'EOF'
+https://seeds.example.com/trade/account/4471/order-history
+https://seeds.example.com/trade/account/4471/catalogue?season=spring
+https://tools.example.org/hire/rotavator/booking?depot=north
+https://council.example.gov/allotments/committee/minutes/archive
+https://council.example.gov/allotments/grants/path-improvement-2027
+https://timber.example.net/sheds/mending/roof-felt?size=8x6
+EOF
+  cat <<'EOF'
+
+Any other business: the compost bins by the gate are full again, and the
+members are asked not to add to them until they have been turned. The next
+meeting will be on the first Monday of next month, in the hut as usual, at
+seven o'clock. The chair thanked everyone for coming and closed the meeting.
+
+Actions: the treasurer to book the rotavator; the chair to buy roof felt and
+ask for quotes for a new shed; all members to turn the compost in their turn.
+EOF
+} > minutes.txt

@@ -69,4 +69,26 @@ INSTANTIATE_TEST_SUITE_P(Readme, Examples,
                                          section{"severalmessages", "## Several messages under one key", 1}),
                          [](const auto& info) { return std::string(info.param.sName); });
 
+// The region example: the refusal names the range and its key, and the
+// pipe of tail, head and rkxor the README shows deciphers just that range.
+class RegionExample : public InFolder {};
+
+TEST_F(RegionExample, ARegionDeciphersThroughTheReadmesPipe) {
+  const std::filesystem::path source(RKXOR_SOURCE_DIR);
+  std::filesystem::copy_file(source / "examples" / "minutes.txt", path("minutes.txt"));
+  const std::vector<example> examples = consoleblock(readfile(source / "README.md"), "## A key over part of a file");
+  ASSERT_EQ(examples.size(), 2U);
+  runoptions options;
+  options.sDir = sDir;
+  for (const example& e : examples) {
+    std::string sCommand = e.sCommand;
+    for (size_t at = 0; (at = sCommand.find("rkxor ", at)) != std::string::npos; at += 9) {
+      sCommand.replace(at, 6, "\"$RKXOR\" ");
+    }
+    const runresult result = runshell(sCommand + " 2>&1", options);
+    EXPECT_EQ(result.sOut, e.sShown) << e.sCommand;
+    EXPECT_EQ(result.iStatus, e.sShown.rfind("rkxor: ", 0) == 0 ? 1 : 0) << e.sCommand;
+  }
+}
+
 }  // namespace

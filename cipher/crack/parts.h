@@ -248,10 +248,20 @@ std::string fitsonly(const work& w, const fit& f);
 // windows deciphered with it read as nothing any model knows (a key that
 // restarts inside the message), a reason that says so; "" otherwise.
 std::string partread(const work& w, const fit& f);
-// Returns, when f reads text but some windows of the message read clearly
-// better with f's key shifted (the key restarts there: several messages
-// under one key), a reason that names them; "" otherwise.
-std::string restarts(const work& w, const fit& f);
+
+// Where the key restarts (restart.cc).
+// Returns the offsets (from 0, in the first sample, which must start the
+// message) where a key of length L seems to restart: the ciphertext there
+// XOR the message's start reads as two plaintexts XORed, at a phase of the
+// key the bytes before it did not read at. Empty where none is seen.
+std::vector<uint64_t> restartpoints(const work& w, size_t L);
+// Returns, where the key restarts inside the message at f's length, or at
+// the length the message's start repeats at where that divides it or f's
+// key does not read the message (bReads false): several messages under one
+// key (restartpoints), a reason that names where; "" otherwise.
+std::string restarts(const work& w, const fit& f, bool bReads);
+// Returns the key length the message's start repeats at first (2 to 32), 0 where none.
+size_t restartlength(const work& w);
 // Returns whether f, nearly g's shorter key repeated, owes its lead to plaintext structure at its length.
 bool absorbsstructure(const work& w, const fit& f, const fit& g);
 // Where f owes its lead over g to structure (absorbsstructure), makes r, f's
@@ -273,6 +283,15 @@ fit shorterreading(const work& w, const fit& f);
 // Puts f's shorter reading (shorterreading) in its place, where it has one,
 // and drops the rivals that only nearly repeat it too.
 void prefershorter(const work& w, fit& f, std::vector<fit>& sOthers);
+
+// Regions enciphered inside a plain file (region.cc).
+// Returns, for each run of the message's windows (a sixty-fourth of it, 64 B
+// to 1 KiB, in each sample) that reads as nothing the rest does, the
+// largest first, the candidates read gives for it (read analyses the
+// samples it is given), where their key reads the run clearly better than
+// it reads as it is: each with the bytes it reads better, placed to the
+// byte, its key starting at their first.
+std::vector<candidate> regions(const work& w, const std::function<recovery(const std::vector<sample>&)>& read);
 
 // The crib (crib.cc).
 // Returns the likeliest key with sCrib somewhere in the plaintext, weighed
