@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -125,8 +126,9 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
     }
   }
   const std::vector<shortresult> sResults = runall(sTrials, std::max(1U, std::thread::hardware_concurrency()));
-  std::printf("\n| short messages, keys of 4-40 bytes: exact / wrong / refused | 4-6 bytes a key byte | --klen | 6-8 | "
-              "--klen | 8-10 | --klen |\n|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "\n| short messages, keys of 4-40 bytes: exact / wrong / refused | 4-6 bytes a key byte | --klen | 6-8 | "
+      "--klen | 8-10 | --klen |\n|---|---|---|---|---|---|---|\n");
   for (size_t iKind = 0; iKind < std::size(sShortKinds); ++iKind) {
     for (const bool bLetters : {false, true}) {
       std::printf("| %s, keys %s |", sShortKinds[iKind].sName, bLetters ? "of letters" : "random");
@@ -160,9 +162,10 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
   const size_t iNotes = sTimed.size();
   for (int t = 0, iMisses = 0; t < 20 && iMisses < 1000;) {
     shorttrial x{0, 0, false, false, "", shortkey(rng, 128 + rng() % 129, false)};
-    if (!shortmessage(rng, files("english"), sShortKinds[0], {"4 KiB", 4096.0 / static_cast<double>(x.sKey.size()),
-                                                              4096.0 / static_cast<double>(x.sKey.size())},
-                      x.sKey.size(), x.sPlain)) {
+    if (!shortmessage(
+            rng, files("english"), sShortKinds[0],
+            {"4 KiB", 4096.0 / static_cast<double>(x.sKey.size()), 4096.0 / static_cast<double>(x.sKey.size())},
+            x.sKey.size(), x.sPlain)) {
       ++iMisses;
       continue;
     }
@@ -178,7 +181,8 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
     std::sort(d.begin(), d.end());
     return d.empty() ? 0.0 : d[d.size() / 2];
   };
-  std::printf("\ntime a message, length unknown, one analysis at a time: English notes of 4-10 bytes a key byte "
-              "%.3f s median (%zu); 4 KiB of English under keys of 128-256 bytes %.3f s median (%zu)\n",
-              median(0, iNotes), iNotes, median(iNotes, sTimed.size()), sTimed.size() - iNotes);
+  std::printf(
+      "\ntime a message, length unknown, one analysis at a time: English notes of 4-10 bytes a key byte "
+      "%.3f s median (%zu); 4 KiB of English under keys of 128-256 bytes %.3f s median (%zu)\n",
+      median(0, iNotes), iNotes, median(iNotes, sTimed.size()), sTimed.size() - iNotes);
 }

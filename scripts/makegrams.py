@@ -58,7 +58,7 @@ NAME_BYTES = 24
 BOUND_SIZES = (32, 128, 512, 4096)
 SCALE = 100000
 EMPTY = 0xFFFFFFFF
-LOAD = 0.8           # the most a hash table is filled
+LOAD = 0.5           # the most a hash table is filled (a miss, the common case for a wrong key, probes few slots)
 WINDOWS = 400        # windows of each size the spread is measured on
 MARGIN = 1.0         # bits a byte a reading may cost above the spread measured
 
