@@ -264,8 +264,8 @@ recovery analysecrib(const work& w, const std::vector<sample>& sSamples, const s
 constexpr size_t iShortMessage = size_t{8} << 10;
 constexpr size_t iShortBytes = 32;
 // Returns whether the message of w, of which r is the byte-pair reading,
-// is to be read again with the 4-gram models (at iKeyLength alone when not
-// 0): short, and r not trusted, nor found to read as it is.
+// is to be read again with the 4-gram models: short, no length given
+// (iKeyLength 0), and r refused for too little evidence alone.
 bool shortcase(const work& w, const recovery& r, size_t iKeyLength);
 // Returns the likeliest key of w under the 4-gram models, weighed against
 // the other lengths searched, each key byte's other values, the key XOR
