@@ -172,11 +172,13 @@ bench:
 	$(BENCH_BUILD)/bench/crack_bench $(BENCH_BUILD)/crack-corpus $(CRACK_TRIALS) | tee bench/crack.md
 
 # Learns the byte models again from this machine's packages, writing
-# cipher/models.bin and its manifest cipher/models.txt; refuses when the
+# cipher/models.bin and its manifest cipher/models.txt, and the 4-gram
+# models cipher/grams.bin and cipher/grams.txt; refuses when the
 # packages are not the ones the manifest names, unless FORCE=1.
 models:
 	$(call install,python3)
 	python3 scripts/makemodels.py $(if $(filter 1,$(FORCE)),--force) cipher
+	python3 scripts/makegrams.py $(if $(filter 1,$(FORCE)),--force) cipher
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) build-debian

@@ -89,9 +89,10 @@ def capitals(files):
             yield data.upper()
 
 
-def learn(c, files):
+def learn(c, files, kept=None):
     """The tables learnt from files, the items held back from them, and the
-    packages of the files taken, with their counts."""
+    packages of the files taken, with their counts; each item's part learnt
+    from is appended to kept, when given (for scripts/makegrams.py)."""
     uni = collections.Counter()
     pairs = collections.Counter()
     taken = collections.Counter()
@@ -116,6 +117,8 @@ def learn(c, files):
         data = data[:LIMIT - total]
         if len(data) < 2:
             continue
+        if kept is not None:
+            kept.append(data)
         uni.update(data)
         # Each byte pair as one 16-bit number (first byte low), at even and at odd offsets.
         for start in (0, 1):

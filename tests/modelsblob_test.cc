@@ -93,4 +93,43 @@ TEST_F(ModelsBlob, TheConfigureStopsOnABlobOfAnotherFormat) {
   EXPECT_FALSE(std::filesystem::exists(path("build/Makefile")) || std::filesystem::exists(path("build/build.ninja")));
 }
 
+// The 4-gram models' blob likewise: the one its manifest describes, of the
+// format and model count grams.cc reads.
+TEST_F(ModelsBlob, AFourGramBlobNotAsItsManifestSaysIsAConfigureError) {
+  const std::string sBlob = readfile(sSource + "/cipher/grams.bin");
+  const std::string sCheckGrams = "\"" RKXOR_CMAKE "\" -DBLOB=grams.bin -DMANIFEST=grams.txt -P \"" + sSource +
+                                  "/cmake/gramsblob.cmake\"";
+  const blobcase cases[] = {
+      {"the blob itself", [](std::string&) {}, ""},
+      {"another magic", [](std::string& s) { s[0] = 'X'; }, " is not a blob of 4-gram models"},
+      {"format 2", [](std::string& s) { s[8] = 2; }, " is not of format 1"},
+      {"4 models said", [](std::string& s) { s[12] = 4; }, " does not hold 5 models"},
+  };
+  for (const blobcase& c : cases) {
+    std::string sEdited = sBlob;
+    c.edit(sEdited);
+    writefile(sDir + "/grams.bin", sEdited);
+    runoptions options;
+    options.sDir = sDir;
+    const std::string sManifest = "printf 'blob %s " + std::to_string(sEdited.size()) +
+                                  " format 1 models 5\\n' \"$(sha256sum < grams.bin | cut -d ' ' -f 1)\" > grams.txt && ";
+    const runresult result = runshell(sManifest + sCheckGrams, options);
+    if (c.sError.empty()) {
+      EXPECT_EQ(result.iStatus, 0) << c.sName << ": " << result.sErr;
+    } else {
+      EXPECT_NE(result.iStatus, 0) << c.sName;
+      EXPECT_NE(words(result.sErr).find("grams.bin" + c.sError), std::string::npos) << c.sName << ": " << result.sErr;
+    }
+  }
+  // And a blob its manifest does not describe.
+  writefile(sDir + "/grams.bin", sBlob + "x");
+  writefile(sDir + "/grams.txt", readfile(sSource + "/cipher/grams.txt"));
+  runoptions options;
+  options.sDir = sDir;
+  const runresult result = runshell(sCheckGrams, options);
+  EXPECT_NE(result.iStatus, 0);
+  EXPECT_NE(words(result.sErr).find("grams.bin is not the blob grams.txt describes"), std::string::npos)
+      << result.sErr;
+}
+
 }  // namespace

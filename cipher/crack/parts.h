@@ -298,4 +298,18 @@ std::vector<candidate> regions(const work& w, const std::function<recovery(const
 // against the crib's other placements; at iKeyLength alone when not 0.
 recovery analysecrib(const work& w, const std::vector<sample>& sSamples, const std::string& sCrib, size_t iKeyLength);
 
+// Short messages (short.cc), read with the byte 4-gram models (cipher/grams.h).
+// The longest message read so, and the most bytes a key byte a length searched so leaves.
+constexpr size_t iShortMessage = size_t{8} << 10;
+constexpr size_t iShortBytes = 32;
+// Returns whether the message of w, of which r is the byte-pair reading,
+// is to be read again with the 4-gram models: short, no length given
+// (iKeyLength 0), and r refused for too little evidence alone.
+bool shortcase(const work& w, const recovery& r, size_t iKeyLength);
+// Returns the likeliest key of w under the 4-gram models, weighed against
+// the other lengths searched, each key byte's other values, the key XOR
+// each constant, every model's own best reading, and rPrior's; its
+// reading must fit its model's bounds. At iKeyLength alone when not 0.
+recovery analyseshort(const work& w, const recovery& rPrior, size_t iKeyLength);
+
 }  // namespace crack

@@ -1,0 +1,188 @@
+#include "bench/short.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "cipher/cipher.h"
+#include "cipher/crack.h"
+
+namespace {
+
+struct shortkind {
+  const char* sName;
+  const char* sFolder;
+  size_t iAlign;  // a message starts on a whole character: 2 for UTF-16
+};
+
+const shortkind sShortKinds[] = {{"English", "english", 1},
+                                 {"other Latin-script text", "latin", 1},
+                                 {"Cyrillic and Greek UTF-8", "cyrillic", 1},
+                                 {"source code", "source", 1},
+                                 {"UTF-16LE text", "utf16le", 2}};
+
+struct shortband {
+  const char* sName;
+  double dLow;
+  double dHigh;
+};
+
+const shortband sShortBands[] = {{"4-6", 4, 6}, {"6-8", 6, 8}, {"8-10", 8, 10}};
+
+struct shorttrial {
+  size_t iKind;
+  size_t iBand;
+  bool bLetters;
+  bool bKnown;  // the length given, as --klen gives it
+  std::string sPlain;
+  std::string sKey;
+};
+
+struct shortresult {
+  bool bAnnounced = false;
+  bool bExact = false;
+  double dSeconds = 0;
+};
+
+std::string shortkey(std::mt19937_64& rng, size_t n, bool bLetters) {
+  static const char sAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::string k(n, '\0');
+  for (char& c : k) {
+    c = bLetters ? sAlphabet[rng() % 52] : static_cast<char>(rng() & 0xff);
+  }
+  return k;
+}
+
+bool shortmessage(std::mt19937_64& rng, const std::vector<std::string>& sFiles, const shortkind& k, const shortband& b,
+                  size_t L, std::string& sPlain) {
+  const double dRatio = b.dLow + (b.dHigh - b.dLow) * static_cast<double>(rng() % 1000) / 1000.0;
+  const auto n = static_cast<size_t>(static_cast<double>(L) * dRatio) / k.iAlign * k.iAlign;
+  for (int iTry = 0; iTry < 20 && !sFiles.empty(); ++iTry) {
+    const std::string& f = sFiles[rng() % sFiles.size()];
+    if (f.size() >= n) {
+      sPlain = f.substr(rng() % (f.size() - n + 1) / k.iAlign * k.iAlign, n);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string cell(int iExact, int iWrong, int iAll) {
+  if (iAll == 0) {
+    return "-";
+  }
+  char s[48];
+  std::snprintf(s, sizeof s, "%.1f / %.1f / %.1f", 100.0 * iExact / iAll, 100.0 * iWrong / iAll,
+                100.0 * (iAll - iExact - iWrong) / iAll);
+  return s;
+}
+
+std::vector<shortresult> runall(const std::vector<shorttrial>& sTrials, unsigned iThreads) {
+  std::vector<shortresult> sResults(sTrials.size());
+  std::atomic<size_t> iNext{0};
+  std::vector<std::jthread> crew;
+  for (unsigned i = 0; i < iThreads; ++i) {
+    crew.emplace_back([&] {
+      for (size_t t; (t = iNext++) < sTrials.size();) {
+        const shorttrial& x = sTrials[t];
+        const std::string sCipher = xormessage(x.sPlain, x.sKey);
+        const auto begin = std::chrono::steady_clock::now();
+        const recovery r = analyse({{0, sCipher}}, "", x.bKnown ? x.sKey.size() : 0);
+        sResults[t].dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        sResults[t].bAnnounced = trusted(r);
+        sResults[t].bExact = sResults[t].bAnnounced && xormessage(sCipher, r.sKey) == x.sPlain;
+      }
+    });
+  }
+  crew.clear();
+  return sResults;
+}
+
+}  // namespace
+
+void shortrows(const std::function<const std::vector<std::string>&(const char*)>& files, int iTrials) {
+  std::mt19937_64 rng(20261226);
+  std::vector<shorttrial> sTrials;
+  for (size_t iKind = 0; iKind < std::size(sShortKinds); ++iKind) {
+    const std::vector<std::string>& sFiles = files(sShortKinds[iKind].sFolder);
+    for (const bool bLetters : {false, true}) {
+      for (size_t iBand = 0; iBand < std::size(sShortBands); ++iBand) {
+        for (const bool bKnown : {false, true}) {
+          for (int t = 0, iMisses = 0; t < iTrials && iMisses < 1000;) {
+            shorttrial x{iKind, iBand, bLetters, bKnown, "", shortkey(rng, 4 + rng() % 37, bLetters)};
+            if (!shortmessage(rng, sFiles, sShortKinds[iKind], sShortBands[iBand], x.sKey.size(), x.sPlain)) {
+              ++iMisses;
+              continue;
+            }
+            sTrials.push_back(std::move(x));
+            ++t;
+          }
+        }
+      }
+    }
+  }
+  const std::vector<shortresult> sResults = runall(sTrials, std::max(1U, std::thread::hardware_concurrency()));
+  std::printf(
+      "\n| short messages, keys of 4-40 bytes: exact / wrong / refused | 4-6 bytes a key byte | --klen | 6-8 | "
+      "--klen | 8-10 | --klen |\n|---|---|---|---|---|---|---|\n");
+  for (size_t iKind = 0; iKind < std::size(sShortKinds); ++iKind) {
+    for (const bool bLetters : {false, true}) {
+      std::printf("| %s, keys %s |", sShortKinds[iKind].sName, bLetters ? "of letters" : "random");
+      for (size_t iBand = 0; iBand < std::size(sShortBands); ++iBand) {
+        for (const bool bKnown : {false, true}) {
+          int iExact = 0;
+          int iWrong = 0;
+          int iAll = 0;
+          for (size_t t = 0; t < sTrials.size(); ++t) {
+            const shorttrial& x = sTrials[t];
+            if (x.iKind == iKind && x.bLetters == bLetters && x.iBand == iBand && x.bKnown == bKnown) {
+              ++iAll;
+              iExact += sResults[t].bExact ? 1 : 0;
+              iWrong += sResults[t].bAnnounced && !sResults[t].bExact ? 1 : 0;
+            }
+          }
+          std::printf(" %s |", cell(iExact, iWrong, iAll).c_str());
+        }
+      }
+      std::printf("\n");
+    }
+  }
+  // Time a message, the length unknown, each analysed alone (its own threads
+  // only): English at 4-10 bytes a key byte, and 4 KiB messages of English.
+  std::vector<shorttrial> sTimed;
+  for (const shorttrial& x : sTrials) {
+    if (x.iKind == 0 && !x.bLetters && !x.bKnown && sTimed.size() < 60) {
+      sTimed.push_back(x);
+    }
+  }
+  const size_t iNotes = sTimed.size();
+  for (int t = 0, iMisses = 0; t < 20 && iMisses < 1000;) {
+    shorttrial x{0, 0, false, false, "", shortkey(rng, 128 + rng() % 129, false)};
+    if (!shortmessage(
+            rng, files("english"), sShortKinds[0],
+            {"4 KiB", 4096.0 / static_cast<double>(x.sKey.size()), 4096.0 / static_cast<double>(x.sKey.size())},
+            x.sKey.size(), x.sPlain)) {
+      ++iMisses;
+      continue;
+    }
+    sTimed.push_back(std::move(x));
+    ++t;
+  }
+  const std::vector<shortresult> sTimes = runall(sTimed, 1);
+  const auto median = [&](size_t iFrom, size_t iTo) {
+    std::vector<double> d;
+    for (size_t t = iFrom; t < iTo; ++t) {
+      d.push_back(sTimes[t].dSeconds);
+    }
+    std::sort(d.begin(), d.end());
+    return d.empty() ? 0.0 : d[d.size() / 2];
+  };
+  std::printf(
+      "\ntime a message, length unknown, one analysis at a time: English notes of 4-10 bytes a key byte "
+      "%.3f s median (%zu); 4 KiB of English under keys of 128-256 bytes %.3f s median (%zu)\n",
+      median(0, iNotes), iNotes, median(iNotes, sTimed.size()), sTimed.size() - iNotes);
+}
