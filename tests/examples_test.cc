@@ -48,6 +48,9 @@ void PrintTo(const section& s, std::ostream* os) { *os << s.sName; }
 class Examples : public InFolder, public testing::WithParamInterface<section> {};
 
 TEST_P(Examples, KeyRecoveryPrintsWhatTheReadmeShows) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "the README's recoveries take half a minute under ThreadSanitizer; the plain and ASan builds run them";
+#endif
   const std::filesystem::path source(RKXOR_SOURCE_DIR);
   for (const auto& entry : std::filesystem::directory_iterator(source / "examples")) {
     std::filesystem::copy_file(entry.path(), path(entry.path().filename()));
