@@ -299,9 +299,13 @@ std::vector<candidate> regions(const work& w, const std::function<recovery(const
 recovery analysecrib(const work& w, const std::vector<sample>& sSamples, const std::string& sCrib, size_t iKeyLength);
 
 // Short messages (short.cc), read with the byte 4-gram models (cipher/grams.h).
-// The longest message read so, and the most bytes a key byte a length searched so leaves.
-constexpr size_t iShortMessage = size_t{8} << 10;
+// The longest key read so (notes and flags are under keys of 4-40 bytes; a
+// longer search on a few kilobytes of random bytes takes seconds for
+// nothing), the most bytes a key byte a length searched so leaves, and so
+// the longest message read so.
+constexpr size_t iLongestShortKey = 64;
 constexpr size_t iShortBytes = 32;
+constexpr size_t iShortMessage = iLongestShortKey * iShortBytes;
 // Returns whether the message of w, of which r is the byte-pair reading,
 // is to be read again with the 4-gram models: short, no length given
 // (iKeyLength 0), and r refused for too little evidence alone.
