@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <thread>
 
 #include "cipher/cipher.h"
 #include "cipher/crack.h"
+#include "cipher/hex.h"
 
 namespace {
 
@@ -71,6 +73,12 @@ bool shortmessage(std::mt19937_64& rng, const std::vector<std::string>& sFiles, 
   return false;
 }
 
+std::string hexof(const std::string& s) {
+  std::string sHex(2 * s.size(), '\0');
+  encodehex(reinterpret_cast<const unsigned char*>(s.data()), s.size(), sHex.data());
+  return sHex;
+}
+
 std::string cell(int iExact, int iWrong, int iAll) {
   if (iAll == 0) {
     return "-";
@@ -95,6 +103,14 @@ std::vector<shortresult> runall(const std::vector<shorttrial>& sTrials, unsigned
         sResults[t].dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         sResults[t].bAnnounced = trusted(r);
         sResults[t].bExact = sResults[t].bAnnounced && xormessage(sCipher, r.sKey) == x.sPlain;
+        // CRACK_BENCH_WRONG=DIR: each wrong key on standard error, its plaintext in DIR.
+        if (const char* sDir = std::getenv("CRACK_BENCH_WRONG"); sDir != nullptr && sResults[t].bAnnounced &&
+            !sResults[t].bExact) {
+          std::fprintf(stderr, "wrong short: %s band %zu known %d n %zu key %s found %s (%s) evidence %.1f\n",
+                       sShortKinds[x.iKind].sName, x.iBand, x.bKnown ? 1 : 0, x.sPlain.size(), hexof(x.sKey).c_str(),
+                       hexof(r.sKey).c_str(), r.sModel.c_str(), r.dEvidence);
+          std::ofstream(std::string(sDir) + "/short" + std::to_string(t), std::ios::binary) << x.sPlain;
+        }
       }
     });
   }

@@ -310,10 +310,21 @@ constexpr size_t iShortMessage = iLongestShortKey * iShortBytes;
 // is to be read again with the 4-gram models: short, no length given
 // (iKeyLength 0), and r refused for too little evidence alone.
 bool shortcase(const work& w, const recovery& r, size_t iKeyLength);
+// Where r is trusted for a short message of a kind a 4-gram model reads,
+// and that model, each key byte re-chosen alone and with its neighbour,
+// reads another key better, r is refused, the two its candidates.
+void secondopinion(const work& w, recovery& r);
 // Returns the likeliest key of w under the 4-gram models, weighed against
 // the other lengths searched, each key byte's other values, the key XOR
 // each constant, every model's own best reading, and rPrior's; its
 // reading must fit its model's bounds. At iKeyLength alone when not 0.
 recovery analyseshort(const work& w, const recovery& rPrior, size_t iKeyLength);
+
+// What t costs, in bits, coded with no key as each byte XOR the one a lag
+// of 1 to iMaxLag bytes before it, the best lag (lag.cc): the key cancels
+// between bytes a multiple of its length apart, so records, counters and
+// fields repeated at a period read so alike under every key of that
+// period. A reading that costs no less than this is no evidence of its key.
+double lagbits(const text& t, size_t iMaxLag);
 
 }  // namespace crack
