@@ -169,6 +169,18 @@ double familybits(const work& w, const fit& f);
 // adds each column's closest rival to sRivals.
 double columnrivals(const bytemodel& m, const std::vector<pairlist>& pairs, const std::string& sKey,
                     const std::vector<bool>& bHeld, std::vector<rival>& sRivals, double dParts = 1);
+// Re-chooses each two neighbouring key bytes not held together, then each
+// alone again, sweep after sweep until none changes (neighbours.cc).
+void refinepairs(const bytemodel& m, const std::vector<pairlist>& pairs, std::string& sKey,
+                 const std::vector<bool>& bHeld);
+// The sum over each two neighbouring key bytes not held, and their other
+// values together where both differ (the first among its likeliest), of
+// 2^-(how much worse they fit), counts in dParts; the closest to sRivals.
+double neighbourrivals(const bytemodel& m, const std::vector<pairlist>& pairs, const std::string& sKey,
+                       const std::vector<bool>& bHeld, std::vector<rival>& sRivals, double dParts);
+// Below this many bytes a key byte, neighbours are read together: above
+// it, a letter read wrong in two bytes is outweighed by its columns.
+constexpr size_t iNeighbourBytes = 32;
 
 // The key lengths (lengths.cc).
 // Returns the lengths worth fitting up to iMax: all when few, else those whose coincidences stand out.
