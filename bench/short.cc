@@ -111,6 +111,11 @@ std::vector<shortresult> runall(const std::vector<shorttrial>& sTrials, unsigned
                        hexof(r.sKey).c_str(), r.sModel.c_str(), r.dEvidence);
           std::ofstream(std::string(sDir) + "/short" + std::to_string(t), std::ios::binary) << x.sPlain;
         }
+        // CRACK_BENCH_MISSED=1: each refusal on standard error, with its reason.
+        if (std::getenv("CRACK_BENCH_MISSED") != nullptr && !sResults[t].bAnnounced) {
+          std::fprintf(stderr, "missed short: %s band %zu known %d n %zu key %zu: %s\n", sShortKinds[x.iKind].sName,
+                       x.iBand, x.bKnown ? 1 : 0, x.sPlain.size(), x.sKey.size(), refusal(r).c_str());
+        }
       }
     });
   }
