@@ -95,6 +95,8 @@ constexpr size_t iSharedRun = 4;
 text distinct(const text& t);
 // Returns the samples as the analysis works on them: spread, each shared run once.
 work workon(const std::vector<sample>& sSamples);
+// The pieces point into the samples, which must outlive the work: never a temporary.
+work workon(std::vector<sample>&& sSamples) = delete;
 // Returns t deciphered with sKey, each byte at its key position.
 plain decipher(const text& t, const std::string& sKey);
 // Returns the two hex digits of the byte c: "0a".
