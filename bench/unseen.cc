@@ -104,6 +104,29 @@ std::string bmp(const drawing& d, unsigned iBits) {
   return s;
 }
 
+// The head of a GIF of a blank picture: a palette of web colours (each
+// channel one of 00, 33, 66, 99, cc, ff, white and black first), zeros,
+// then LZW codes that rise by one.
+std::string gif(rng_t& rng) {
+  std::string s = "GIF87a";
+  le(s, between(rng, 16, 600), 2);
+  le(s, between(rng, 16, 600), 2);
+  s += std::string("\xe6\x00\x00\xff\xff\xff\x00\x00\x00", 9);
+  static const char sLevels[] = {'\x00', '\x33', '\x66', '\x99', '\xcc', '\xff'};
+  for (size_t i = 0, iColours = between(rng, 40, 80); i < iColours * 3; ++i) {
+    s += sLevels[rng() % 6];
+  }
+  s.append(between(rng, 60, 100), '\0');
+  s += std::string(",\x00\x00\x00\x00", 5);
+  le(s, between(rng, 16, 600), 2);
+  le(s, between(rng, 16, 600), 2);
+  s += std::string("\x00\x07\xfe\x80\x00", 5);
+  for (unsigned v = 0x82, iTop = 0xb8 + static_cast<unsigned>(rng() % 20); v < iTop; ++v) {
+    s += static_cast<char>(v);
+  }
+  return s;
+}
+
 // Sound: silence, with bursts of tones between.
 std::string wav(rng_t& rng, unsigned iBits) {
   const size_t n = between(rng, 4000, 40000);
@@ -441,6 +464,8 @@ std::vector<unseenrow> makerows() {
   image("24-bit BMP drawing, coloured background", {0, 0, 0}, 2);
   image("32-bit BMP drawing, white background", {255, 255, 255}, 3);
   image("24-bit BMP drawing, white background", {255, 255, 255}, 1);
+  sRows.push_back({"GIF head, a palette of web colours and codes that rise by one", false,
+                   [](rng_t& rng, const unseensources&, unseentrial& x) { return keyed(rng, x, gif(rng)); }});
   sRows.push_back({"8-bit PCM sound, silence 80", false,
                    [](rng_t& rng, const unseensources&, unseentrial& x) { return keyed(rng, x, wav(rng, 8)); }});
   sRows.push_back({"16-bit PCM sound, silence 0000", false,
