@@ -464,8 +464,6 @@ std::vector<unseenrow> makerows() {
   image("24-bit BMP drawing, coloured background", {0, 0, 0}, 2);
   image("32-bit BMP drawing, white background", {255, 255, 255}, 3);
   image("24-bit BMP drawing, white background", {255, 255, 255}, 1);
-  sRows.push_back({"GIF head, a palette of web colours and codes that rise by one", false,
-                   [](rng_t& rng, const unseensources&, unseentrial& x) { return keyed(rng, x, gif(rng)); }});
   sRows.push_back({"8-bit PCM sound, silence 80", false,
                    [](rng_t& rng, const unseensources&, unseentrial& x) { return keyed(rng, x, wav(rng, 8)); }});
   sRows.push_back({"16-bit PCM sound, silence 0000", false,
@@ -596,6 +594,12 @@ std::vector<unseenrow> makerows() {
                      }
                      x.sCrib = "HTB{";
                      return true;
+                   }});
+  // Drawn from a generator of its own, so that the rows above draw what they drew before it.
+  sRows.push_back({"GIF head, a palette of web colours and codes that rise by one", false,
+                   [](rng_t&, const unseensources&, unseentrial& x) {
+                     static rng_t own(20261226);
+                     return keyed(own, x, gif(own));
                    }});
   return sRows;
 }
