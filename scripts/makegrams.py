@@ -297,11 +297,7 @@ def main():
                          "nothing written (FORCE=1 to retrain all the same)\n")
         sys.exit(1)
     data = blob(entries)
-    for name, out in (("grams.bin", data), ("grams.txt", manifest(models, data, packages).encode())):
-        path = os.path.join(folder, name)
-        with open(path + ".new", "wb") as f:
-            f.write(out)
-        os.replace(path + ".new", path)
+    mm.writeall(folder, (("grams.bin", data), ("grams.txt", manifest(models, data, packages).encode())))
     sys.stderr.write(f"wrote {folder}/grams.bin and grams.txt ({len(data)} bytes)\n")
 
 

@@ -234,6 +234,15 @@ def packagesof(path):
     return found
 
 
+def writeall(folder, files):
+    """Writes each (name, bytes) into folder whole or not at all: beside it first, then moved over it."""
+    for name, data in files:
+        path = os.path.join(folder, name)
+        with open(path + ".new", "wb") as f:
+            f.write(data)
+        os.replace(path + ".new", path)
+
+
 def main():
     args = sys.argv[1:]
     force = "--force" in args
@@ -261,11 +270,7 @@ def main():
                          f"in {len(changed)} name-version pairs (first: {' '.join(map('='.join, changed[:4]))}); "
                          "nothing written (FORCE=1 to retrain all the same)\n")
         sys.exit(1)
-    for name, data in (("models.bin", blob(records)), ("models.txt", manifest(models, records, packages).encode())):
-        path = os.path.join(folder, name)
-        with open(path + ".new", "wb") as f:
-            f.write(data)
-        os.replace(path + ".new", path)
+    writeall(folder, (("models.bin", blob(records)), ("models.txt", manifest(models, records, packages).encode())))
     sys.stderr.write(f"wrote {folder}/models.bin and models.txt ({len(packages)} packages)\n")
 
 
