@@ -162,6 +162,10 @@ std::vector<pairlist> pairsof(const text& t, size_t iLength, bool bHonest = fals
 table aroundcolumn(const bytemodel& m, const std::vector<pairlist>& pairs, const std::string& sKey, size_t j);
 // Re-chooses each key byte not held among all 256, its neighbours held, until none changes.
 void refine(const bytemodel& m, const std::vector<pairlist>& pairs, std::string& sKey, const std::vector<bool>& bHeld);
+// Whether sKey, repeated to f's length, agrees with f's held bytes: a key
+// that puts f's crib where f does. (A family counts the reading of such a
+// key itself, which is no rival of its own.)
+bool holdsrepeated(const fit& f, const std::string& sKey);
 // Returns log2 of how many keys of f's length read about as well as f's,
 // each key byte not held weighed by its other values' fit (1 where none
 // comes near): what a rival of that length stands on besides its own key.
@@ -310,7 +314,9 @@ std::vector<candidate> regions(const work& w, const std::function<recovery(const
 // The crib (crib.cc).
 // Returns the likeliest key with sCrib somewhere in the plaintext, weighed
 // against the crib's other placements; at iKeyLength alone when not 0.
-recovery analysecrib(const work& w, const std::vector<sample>& sSamples, const std::string& sCrib, size_t iKeyLength);
+// Where pPlaced is given, it is left holding the best placements' fits, best first.
+recovery analysecrib(const work& w, const std::vector<sample>& sSamples, const std::string& sCrib, size_t iKeyLength,
+                     std::vector<fit>* pPlaced = nullptr);
 
 // Short messages (short.cc), read with the byte 4-gram models (cipher/grams.h).
 // The longest key read so (notes and flags are under keys of 4-40 bytes; a
@@ -333,6 +339,14 @@ void secondopinion(const work& w, recovery& r);
 // each constant, every model's own best reading, and rPrior's; its
 // reading must fit its model's bounds. At iKeyLength alone when not 0.
 recovery analyseshort(const work& w, const recovery& rPrior, size_t iKeyLength);
+// The same with a crib: each of sPlacements (a placement's key, its bytes
+// the crib fixes held) searched over its free bytes, the best weighed
+// against the others, its free bytes' other values and the byte pairs' readings.
+recovery analyseshortcrib(const work& w, const std::vector<fit>& sPlacements);
+// Whether the message of w, of which r is the crib's byte-pair reading and
+// sPlaced its best placements, best first, is to be read so: short, the
+// best placement's key long for it, and r refused for too little evidence.
+bool shortcribcase(const work& w, const recovery& r, const std::vector<fit>& sPlaced);
 
 // What t costs, in bits, coded with no key as each byte XOR the one a lag
 // of 1 to iMaxLag bytes before it, the best lag (lag.cc): the key cancels
@@ -340,5 +354,31 @@ recovery analyseshort(const work& w, const recovery& rPrior, size_t iKeyLength);
 // fields repeated at a period read so alike under every key of that
 // period. A reading that costs no less than this is no evidence of its key.
 double lagbits(const text& t, size_t iMaxLag);
+
+// The log-likelihood of p XOR c read as a line holding a token in braces (a
+// flag, a placeholder): the body between a '{' and its '}' under the model
+// that reads it best, the rest under the one that reads that best, less
+// what naming the switch costs (braced.cc); dNone where p holds no such
+// body. A body of random letters read whole with its line costs what any
+// printable bytes cost, whatever the line around it says. Guarded as
+// bestmodel() is.
+double bracedscore(const plain& p, unsigned c = 0, bool bGuarded = false);
+// Raises f's score to its braced reading's, where the message is short
+// enough to be a line and that reads it better.
+void readbraced(const work& w, fit& f);
+// The same for the winner and each of sOthers, the one that then reads
+// best made the winner, its bytes then re-chosen so (refinebraced).
+void leadbraced(const work& w, fit& winner, std::vector<fit>& sOthers);
+// Where f's reading holds a token and the message and key are short,
+// re-chooses each key byte not held among all 256 by the braced reading
+// until none changes, and keeps that key where it reads better.
+void refinebraced(const work& w, fit& f);
+// Returns the sum of 2^-(how far behind) over the keys one or two bytes
+// from f's whose reading holds a token in braces (a byte made '{' or '}'),
+// and where f's own does and its key is short, each byte's other values,
+// each read so, and adds them to sRivals; in short messages alone. A flag whose
+// brace the key byte's chosen value breaks reads whole as random letters,
+// which the byte pairs' rivals, read whole too, never see.
+double bracedrivals(const work& w, const fit& f, std::vector<rival>& sRivals);
 
 }  // namespace crack
