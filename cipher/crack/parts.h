@@ -127,6 +127,13 @@ size_t fillerrun(const work& w, const fit& f);
 // code points there learnt as they come and ASCII as text holds it; dNone
 // where p is neither, or of ASCII alone.
 double unknownscript(const plain& p, const std::vector<uint64_t>& sStarts);
+// The log-likelihood of p XOR c read as a signal (sound, a row of pixels):
+// each byte by its step from the one before, the steps learnt as they come
+// (signal.cc). A smooth wave costs a few bits a sample so; XOR a constant,
+// its steps break where the constant flips a high bit, and it costs more:
+// what the byte models read as letters (a tone under the key XOR e6) is
+// weighed against it.
+double signalscore(const plain& p, unsigned c = 0);
 
 // The Walsh-Hadamard scoring of single bytes (walsh.cc).
 // Transforms a in place: XOR-correlations become products.
