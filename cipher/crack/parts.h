@@ -339,7 +339,9 @@ constexpr size_t iShortMessage = iLongestShortKey * iShortBytes;
 bool shortcase(const work& w, const recovery& r, size_t iKeyLength);
 // Where r is trusted for a short message of a kind a 4-gram model reads,
 // and that model, each key byte re-chosen alone and with its neighbour,
-// reads another key better, r is refused, the two its candidates.
+// reads another key better, r is refused, the two its candidates. Where r
+// is a key of one byte for fewer than 32 bytes, the 4-gram search at every
+// length reads the message, and what it trusts, if another key, is r.
 void secondopinion(const work& w, recovery& r);
 // Returns the likeliest key of w under the 4-gram models, weighed against
 // the other lengths searched, each key byte's other values, the key XOR
