@@ -43,7 +43,14 @@ awk '
   }
   END {
     for (r = 1; r <= reasons; ++r) {
-      why = order[r]; n = count[why]; shared = names[why, 1]
+      why = order[r]; n = count[why]
+      # By name, not by when each ended: tests run several at a time.
+      for (i = 2; i <= n; ++i) {
+        for (j = i; j > 1 && names[why, j - 1] > names[why, j]; --j) {
+          t = names[why, j]; names[why, j] = names[why, j - 1]; names[why, j - 1] = t
+        }
+      }
+      shared = names[why, 1]
       for (i = 2; i <= n; ++i) {
         while (shared != "" && index(names[why, i], shared) != 1) { shared = substr(shared, 1, length(shared) - 1) }
       }
