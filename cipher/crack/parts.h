@@ -364,13 +364,14 @@ bool shortcribcase(const work& w, const recovery& r, const std::vector<fit>& sPl
 // period. A reading that costs no less than this is no evidence of its key.
 double lagbits(const text& t, size_t iMaxLag);
 
-// The log-likelihood of p XOR c read as a line holding a token in braces (a
-// flag, a placeholder): the body between a '{' and its '}' under the model
-// that reads it best, the rest under the one that reads that best, less
-// what naming the switch costs (braced.cc); dNone where p holds no such
-// body. A body of random letters read whole with its line costs what any
-// printable bytes cost, whatever the line around it says. Guarded as
-// bestmodel() is.
+// The log-likelihood of p XOR c, of up to 4 KiB, read as a line holding a
+// token in braces (a flag): the body between a '{' and its '}' (8 to 256
+// bytes of printable ASCII, no space) under the model that reads it best,
+// the rest under the text model that reads that best, less what naming the
+// switch costs (braced.cc); dNone where p holds no such body, or the rest
+// is not text. A body of random letters read whole with its line costs
+// what any printable bytes cost, whatever the line around it says.
+// Guarded as bestmodel() is.
 double bracedscore(const plain& p, unsigned c = 0, bool bGuarded = false);
 // Raises f's score to its braced reading's, where the message is short
 // enough to be a line and that reads it better.
