@@ -68,6 +68,8 @@ struct fit {
       std::numeric_limits<uint64_t>::max();  // where a crib was placed (its sample, its offset), if one was
 
   double cost() const { return dScore - dKeyByte * static_cast<double>(iFree); }
+  // Whether key byte j is fixed by a crib.
+  bool held(size_t j) const { return j < bHeld.size() && bHeld[j]; }
 };
 
 // A reading that stands against the one chosen: its key, how many bits
