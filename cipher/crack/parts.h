@@ -127,7 +127,8 @@ size_t fillerrun(const work& w, const fit& f);
 // covers: well-formed UTF-8, or UTF-16 of either order (sStarts: each
 // piece's offset in the message), in one block of 128 code points, its
 // code points there learnt as they come and ASCII as text holds it; dNone
-// where p is neither, or of ASCII alone.
+// where p is neither, of ASCII alone, or mostly of ideographs, Hangul
+// syllables or private use, which no such text is.
 double unknownscript(const plain& p, const std::vector<uint64_t>& sStarts);
 // The log-likelihood of p XOR c read as a signal (sound, a row of pixels):
 // each byte by its step from the one before, the steps learnt as they come
@@ -155,9 +156,11 @@ columnfit unigramfit(const std::vector<table>& wh);
 // Returns the log-likelihood (bits) of p XOR c under m: each byte given the one before.
 double score(const bytemodel& m, const plain& p, unsigned c = 0);
 // Returns the log-likelihood of p XOR c under each model, as score() gives it, in one pass.
-// Guarded, each model has as much of uniform bytes mixed in: what no model
-// reads costs about 9 bits a byte under every one, whatever the key, and
-// is no evidence for one reading over another.
+// Guarded, each model has uniform bytes mixed in, a third of them into a
+// model of binary data and a sixteenth into the others: what no model
+// reads costs at most 9.6 bits a byte under a binary model, whatever the
+// key, and is no evidence for one reading over another; a byte that breaks
+// an alphabet or a script costs up to 12 bits under the model of it.
 std::array<double, iModels> scoreall(const plain& p, unsigned c = 0, bool bGuarded = false);
 // Returns the model p XOR c fits best, and its log-likelihood under it.
 std::pair<size_t, double> bestmodel(const plain& p, unsigned c = 0, bool bGuarded = false);
