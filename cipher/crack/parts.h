@@ -285,6 +285,12 @@ std::string partread(const work& w, const fit& f);
 // XOR the message's start reads as two plaintexts XORed, at a phase of the
 // key the bytes before it did not read at. Empty where none is seen.
 std::vector<uint64_t> restartpoints(const work& w, size_t L);
+// Returns the offsets (from 0, in the message's first piece) where f's key
+// restarts, as windows of the message read under another rotation of it,
+// each as text (of f's model, or where f reads binary data, of the model of
+// text that reads the message best), where the rotation before reads them
+// as none: empty where the key reads an alphabet or UTF-16, or a crib holds it.
+std::vector<uint64_t> shiftedrestarts(const work& w, const fit& f);
 // Returns, where the key restarts inside the message at f's length, or at
 // the length the message's start repeats at where that divides it or f's
 // key does not read the message (bReads false): several messages under one
