@@ -48,7 +48,7 @@ void PrintTo(const section& s, std::ostream* os) { *os << s.sName; }
 class Examples : public InFolder, public testing::WithParamInterface<section> {};
 
 TEST_P(Examples, KeyRecoveryPrintsWhatTheReadmeShows) {
-#ifdef __SANITIZE_THREAD__
+#ifdef RKXOR_TSAN  // the tool is built with ThreadSanitizer, not this harness
   GTEST_SKIP() << "the README's recoveries take half a minute under ThreadSanitizer; the plain and ASan builds run them";
 #endif
   const std::filesystem::path source(RKXOR_SOURCE_DIR);
