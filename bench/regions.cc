@@ -207,7 +207,10 @@ regiontrial region(rng_t& rng, const std::vector<std::string>& sHosts, bool bHea
   }
   x.iFrom = rng() % (n - m + 1);
   x.iTo = x.iFrom + m;
-  x.sKey = randombytes(rng, between(rng, 1, 16));
+  // A key of zeros leaves the region as it is: nothing is enciphered.
+  do {
+    x.sKey = randombytes(rng, between(rng, 1, 16));
+  } while (x.sKey.find_first_not_of('\0') == std::string::npos);
   x.sPlain.replace(x.iFrom, m, sRegion);
   x.sCipher = x.sPlain;
   x.sCipher.replace(x.iFrom, m, xormessage(sRegion, x.sKey));
@@ -291,9 +294,50 @@ void regionrowsof(const regionsources& src, int iTrials) {
   }
 }
 
+// The hosts as they are, nothing enciphered: a region named there is one the file does not hold.
+void plainhostrows(const regionsources& src, int iTrials) {
+  rng_t rng(20261228);
+  const std::vector<std::pair<const char*, const std::vector<std::string>*>> sHosts{
+      {"an executable", &src.sExec}, {"a document (markup)", &src.sMarkup}, {"English text", &src.sEnglish}};
+  std::printf(
+      "\n| a plain file of 4-512 KiB, nothing enciphered | \"does not look enciphered\" | a region named | "
+      "key announced | ms a file |\n|---|---|---|---|---|\n");
+  for (const auto& [sName, pFiles] : sHosts) {
+    std::vector<regiontrial> sTrials;
+    for (int t = 0, iMisses = 0; static_cast<int>(sTrials.size()) < iTrials && iMisses < 1000; ++t) {
+      regiontrial x;
+      x.sPlain = passage(rng, *pFiles, size_t{4096} << between(rng, 0, 7), pFiles == &src.sExec);
+      if (x.sPlain.empty()) {
+        ++iMisses;
+        continue;
+      }
+      x.sCipher = x.sPlain;
+      sTrials.push_back(std::move(x));
+    }
+    const std::vector<regionoutcome> sOut = analyseall(sTrials);
+    size_t iPlain = 0;
+    size_t iNamed = 0;
+    size_t iKey = 0;
+    double dMs = 0;
+    for (const regionoutcome& o : sOut) {
+      iPlain += refusal(o.r).starts_with("the message does not look enciphered") ? 1 : 0;
+      iNamed += std::any_of(o.r.sCandidates.begin(), o.r.sCandidates.end(),
+                            [](const candidate& c) { return c.iTo != 0; })
+                    ? 1
+                    : 0;
+      iKey += trusted(o.r) ? 1 : 0;
+      dMs += o.dMs;
+    }
+    const size_t iAll = sTrials.size();
+    std::printf("| %s | %s | %s | %s | %.1f |\n", sName, percent(iPlain, iAll).c_str(), percent(iNamed, iAll).c_str(),
+                percent(iKey, iAll).c_str(), dMs / static_cast<double>(std::max<size_t>(iAll, 1)));
+  }
+}
+
 }  // namespace
 
 void regionrows(const regionsources& src, int iTrials) {
   restartrows(src, iTrials);
   regionrowsof(src, iTrials);
+  plainhostrows(src, iTrials);
 }
