@@ -193,6 +193,15 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
     sTimed.push_back(std::move(x));
     ++t;
   }
+  // And what must find nothing: compressed data of 100-2048 bytes, which the
+  // 4-gram search is spared unless a quick look finds it near text.
+  const size_t iText = sTimed.size();
+  const std::vector<std::string>& sPacked = files("compressed");
+  for (int t = 0; t < 20 && !sPacked.empty(); ++t) {
+    const std::string& f = sPacked[rng() % sPacked.size()];
+    const size_t n = std::min<size_t>(f.size(), 100 + rng() % 1949);
+    sTimed.push_back({0, 0, false, false, f.substr(rng() % (f.size() - n + 1), n), shortkey(rng, 4 + rng() % 37, false)});
+  }
   const std::vector<shortresult> sTimes = runall(sTimed, 1);
   const auto median = [&](size_t iFrom, size_t iTo) {
     std::vector<double> d;
@@ -202,8 +211,14 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
     std::sort(d.begin(), d.end());
     return d.empty() ? 0.0 : d[d.size() / 2];
   };
+  double dSlowest = 0;
+  for (size_t t = iText; t < sTimed.size(); ++t) {
+    dSlowest = std::max(dSlowest, sTimes[t].dSeconds);
+  }
   std::printf(
       "\ntime a message, length unknown, one analysis at a time: English notes of 4-10 bytes a key byte "
-      "%.3f s median (%zu); 4 KiB of English under keys of 128-256 bytes %.3f s median (%zu)\n",
-      median(0, iNotes), iNotes, median(iNotes, sTimed.size()), sTimed.size() - iNotes);
+      "%.3f s median (%zu); 4 KiB of English under keys of 128-256 bytes %.3f s median (%zu); compressed data "
+      "of 100-2048 bytes %.3f s median, %.3f s the slowest (%zu)\n",
+      median(0, iNotes), iNotes, median(iNotes, iText), iText - iNotes, median(iText, sTimed.size()), dSlowest,
+      sTimed.size() - iText);
 }
