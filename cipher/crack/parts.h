@@ -293,9 +293,19 @@ std::vector<uint64_t> restartpoints(const work& w, size_t L);
 std::vector<uint64_t> shiftedrestarts(const work& w, const fit& f);
 // Returns, where the key restarts inside the message at f's length, or at
 // the length the message's start repeats at where that divides it or f's
-// key does not read the message (bReads false): several messages under one
-// key (restartpoints), a reason that names where; "" otherwise.
-std::string restarts(const work& w, const fit& f, bool bReads);
+// key does not read the message (how: none): several messages under one
+// key (restartpoints), a reason that names where; "" otherwise. Where f's
+// key reads the message, the key must be shifted at a restart, or, where
+// it reads it as a close call, read must trust a key for the messages
+// between the restarts. read, where given, reads samples as a message of
+// their own: where it trusts a key for those messages (each from the key's
+// start), or, where none is seen and f's key does not read the message,
+// for its first bytes and then for the messages between the restarts that
+// key places, the restarts named are where that key's reading changes
+// rotation.
+enum class keyreading { none, close, trusted };  // how f's key reads the message
+std::string restarts(const work& w, const fit& f, keyreading how,
+                     const std::function<recovery(const std::vector<sample>&)>& read);
 // Returns the key length the message's start repeats at first (2 to 32), 0 where none.
 size_t restartlength(const work& w);
 // Returns whether f, nearly g's shorter key repeated, owes its lead to plaintext structure at its length.
