@@ -372,7 +372,9 @@ recovery analyseshort(const work& w, const recovery& rPrior, size_t iKeyLength);
 // The same with a crib: each of sPlacements (a placement's key, its bytes
 // the crib fixes held) searched over its free bytes, the best weighed
 // against the others, its free bytes' other values and the byte pairs' readings.
-recovery analyseshortcrib(const work& w, const std::vector<fit>& sPlacements);
+// bBraces: the crib opens a token in braces, whose body may be words joined
+// by '_' (a flag): English reads '_' there as ' '.
+recovery analyseshortcrib(const work& w, const std::vector<fit>& sPlacements, bool bBraces);
 // Whether the message of w, of which r is the crib's byte-pair reading and
 // sPlaced its best placements, best first, is to be read so: short, the
 // best placement's key long for it, and r refused for too little evidence.
