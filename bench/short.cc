@@ -132,12 +132,19 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
     const std::vector<std::string>& sFiles = files(sShortKinds[iKind].sFolder);
     for (const bool bLetters : {false, true}) {
       for (size_t iBand = 0; iBand < std::size(sShortBands); ++iBand) {
+        const size_t iUnknown = sTrials.size();
         for (const bool bKnown : {false, true}) {
           for (int t = 0, iMisses = 0; t < iTrials && iMisses < 1000;) {
             shorttrial x{iKind, iBand, bLetters, bKnown, "", shortkey(rng, 4 + rng() % 37, bLetters)};
             if (!shortmessage(rng, sFiles, sShortKinds[iKind], sShortBands[iBand], x.sKey.size(), x.sPlain)) {
               ++iMisses;
               continue;
+            }
+            // With the length given, the messages and keys of the cell without
+            // it, so that the two columns differ by the length alone.
+            if (const size_t u = iUnknown + static_cast<size_t>(t); bKnown && !sTrials[u].bKnown) {
+              x.sPlain = sTrials[u].sPlain;
+              x.sKey = sTrials[u].sKey;
             }
             sTrials.push_back(std::move(x));
             ++t;

@@ -355,8 +355,9 @@ constexpr size_t iLongestShortKey = 64;
 constexpr size_t iShortBytes = 32;
 constexpr size_t iShortMessage = iLongestShortKey * iShortBytes;
 // Returns whether the message of w, of which r is the byte-pair reading,
-// is to be read again with the 4-gram models: short, no length given
-// (iKeyLength 0), and r refused for too little evidence alone.
+// is to be read again with the 4-gram models: short, at least 4 bytes a
+// byte of the length given (iKeyLength, 0 for none), and r refused for too
+// little evidence alone.
 bool shortcase(const work& w, const recovery& r, size_t iKeyLength);
 // Where r is trusted for a short message of a kind a 4-gram model reads,
 // and that model, each key byte re-chosen alone and with its neighbour,
@@ -367,7 +368,8 @@ void secondopinion(const work& w, recovery& r);
 // Returns the likeliest key of w under the 4-gram models, weighed against
 // the other lengths searched, each key byte's other values, the key XOR
 // each constant, every model's own best reading, and rPrior's; its
-// reading must fit its model's bounds. At iKeyLength alone when not 0.
+// reading must fit its model's bounds. iKeyLength, when not 0, is searched
+// with the others; the winner may be of another length.
 recovery analyseshort(const work& w, const recovery& rPrior, size_t iKeyLength);
 // The same with a crib: each of sPlacements (a placement's key, its bytes
 // the crib fixes held) searched over its free bytes, the best weighed
