@@ -355,9 +355,9 @@ constexpr size_t iLongestShortKey = 64;
 constexpr size_t iShortBytes = 32;
 constexpr size_t iShortMessage = iLongestShortKey * iShortBytes;
 // Returns whether the message of w, of which r is the byte-pair reading,
-// is to be read again with the 4-gram models: short, at least 4 bytes a
-// byte of the length given (iKeyLength, 0 for none), and r refused for too
-// little evidence alone.
+// is to be read again with the 4-gram models: short (with a length given,
+// iKeyLength, 4 to 32 bytes a byte of it; 0 for none), and r refused for
+// too little evidence alone.
 bool shortcase(const work& w, const recovery& r, size_t iKeyLength);
 // Where r is trusted for a short message of a kind a 4-gram model reads,
 // and that model, each key byte re-chosen alone and with its neighbour,
