@@ -144,8 +144,9 @@ lint:
 	$(call install,$(LINT_PKGS))
 	cmake --preset release
 	@echo "clang-tidy: app, cipher"
-	@# One file a process, JOBS at once, each one's findings printed whole.
-	@out=$$(printf '%s\n' app/*.cc app/*/*.cc cipher/*.cc cipher/crack/*.cc | xargs -P $(JOBS) -I{} sh -c \
+	@# One file a process, JOBS at once, each one's findings printed whole;
+	@# the largest first, so that none is left running alone at the end.
+	@out=$$(ls -S app/*.cc app/*/*.cc cipher/*.cc cipher/crack/*.cc | xargs -P $(JOBS) -I{} sh -c \
 	  'o=$$(clang-tidy --quiet -p $(BUILD) "{}" 2>&1); s=$$?; printf "%s\n" "$$o"; exit $$s'); status=$$?; \
 	printf '%s\n' "$$out" | grep -v -e '^[0-9]* warnings\? generated\.$$' -e '^$$' || true; exit $$status
 	@! grep -rn '#include "app/' cipher || { echo "cipher/ must not include app/"; exit 1; }
