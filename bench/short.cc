@@ -154,6 +154,19 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
     }
   }
   const std::vector<shortresult> sResults = runall(sTrials, std::max(1U, std::thread::hardware_concurrency()));
+  const auto tally = [&](const auto& in) {
+    int iExact = 0;
+    int iWrong = 0;
+    int iAll = 0;
+    for (size_t t = 0; t < sTrials.size(); ++t) {
+      if (in(sTrials[t])) {
+        ++iAll;
+        iExact += sResults[t].bExact ? 1 : 0;
+        iWrong += sResults[t].bAnnounced && !sResults[t].bExact ? 1 : 0;
+      }
+    }
+    return cell(iExact, iWrong, iAll);
+  };
   std::printf(
       "\n| short messages, keys of 4-40 bytes: exact / wrong / refused | 4-6 bytes a key byte | --klen | 6-8 | "
       "--klen | 8-10 | --klen |\n|---|---|---|---|---|---|---|\n");
@@ -162,22 +175,22 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
       std::printf("| %s, keys %s |", sShortKinds[iKind].sName, bLetters ? "of letters" : "random");
       for (size_t iBand = 0; iBand < std::size(sShortBands); ++iBand) {
         for (const bool bKnown : {false, true}) {
-          int iExact = 0;
-          int iWrong = 0;
-          int iAll = 0;
-          for (size_t t = 0; t < sTrials.size(); ++t) {
-            const shorttrial& x = sTrials[t];
-            if (x.iKind == iKind && x.bLetters == bLetters && x.iBand == iBand && x.bKnown == bKnown) {
-              ++iAll;
-              iExact += sResults[t].bExact ? 1 : 0;
-              iWrong += sResults[t].bAnnounced && !sResults[t].bExact ? 1 : 0;
-            }
-          }
-          std::printf(" %s |", cell(iExact, iWrong, iAll).c_str());
+          std::printf(" %s |", tally([&](const shorttrial& x) {
+                        return x.iKind == iKind && x.bLetters == bLetters && x.iBand == iBand && x.bKnown == bKnown;
+                      }).c_str());
         }
       }
       std::printf("\n");
     }
+  }
+  // The whole range of 4-10 bytes a key byte, as the targets read it: every
+  // band, both kinds of key, the length unknown.
+  std::printf(
+      "\n| short messages of 4-10 bytes a key byte, length unknown, keys random and of letters | exact / wrong / "
+      "refused |\n|---|---|\n");
+  for (size_t iKind = 0; iKind < std::size(sShortKinds); ++iKind) {
+    std::printf("| %s | %s |\n", sShortKinds[iKind].sName,
+                tally([&](const shorttrial& x) { return x.iKind == iKind && !x.bKnown; }).c_str());
   }
   // Time a message, the length unknown, each analysed alone (its own threads
   // only): English at 4-10 bytes a key byte, and 4 KiB messages of English.
