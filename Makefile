@@ -52,7 +52,7 @@ define quietly
 	  echo "$(1): failed (log: $(2))"; exit $$status; }
 endef
 
-.PHONY: models all build demo install uninstall deb install-check debian-check test test-plain test-asan test-tsan \
+.PHONY: models all build demo install uninstall deb install-check debian-check test test-plain test-harness test-asan test-tsan \
   fuzz lint bench deps clean
 
 all: build
@@ -112,22 +112,25 @@ test: test-plain test-asan test-tsan
 # Each build's tests (scripts/runtests.sh): the failing ones shown in full,
 # the reasons for skipping, and one closing line, "plain: N passed, N failed,
 # N skipped"; ctest's own lines in BUILD/ctest.log.
-test-plain:
-	$(call install,$(TEST_PKGS))
-	$(call quietly,Configuring $(TEST_BUILD),$(TEST_BUILD)/configure.log,cmake --preset test)
+test-plain: test-harness
 	$(call quietly,Building $(TEST_BUILD),$(TEST_BUILD)/build.log,cmake --build $(TEST_BUILD) -j $(JOBS))
 	@sh scripts/runtests.sh $(TEST_BUILD) plain $(TEST_JOBS)
 
-test-asan:
+# The end-to-end harness, built once in the plain build: the sanitizer
+# builds run it against their own tools.
+test-harness:
 	$(call install,$(TEST_PKGS))
+	$(call quietly,Configuring $(TEST_BUILD),$(TEST_BUILD)/configure.log,cmake --preset test)
+	$(call quietly,Building the end-to-end tests in $(TEST_BUILD),$(TEST_BUILD)/harness.log,cmake --build $(TEST_BUILD) -j $(JOBS) --target e2etests)
+
+test-asan: test-harness
 	$(call quietly,Configuring $(ASAN_BUILD),$(ASAN_BUILD)/configure.log,cmake --preset asan)
 	$(call quietly,Building $(ASAN_BUILD),$(ASAN_BUILD)/build.log,cmake --build $(ASAN_BUILD) -j $(JOBS))
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  sh scripts/runtests.sh $(ASAN_BUILD) asan $(TEST_JOBS)
 
 # The threaded pipeline under ThreadSanitizer.
-test-tsan:
-	$(call install,$(TEST_PKGS))
+test-tsan: test-harness
 	$(call quietly,Configuring $(TSAN_BUILD),$(TSAN_BUILD)/configure.log,cmake --preset tsan)
 	$(call quietly,Building $(TSAN_BUILD),$(TSAN_BUILD)/build.log,cmake --build $(TSAN_BUILD) -j $(JOBS))
 	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 sh scripts/runtests.sh $(TSAN_BUILD) tsan $(TEST_JOBS)

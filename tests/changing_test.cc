@@ -68,9 +68,9 @@ class Slowed : public InFolder {
 class Changing : public Slowed, public ::testing::WithParamInterface<changecase> {};
 
 TEST_P(Changing, FailsTheRunAndLeavesTheDestination) {
-#ifdef RKXOR_TSAN
-  GTEST_SKIP() << "ThreadSanitizer's own reads at start, each slowed by the tracer, outlast the test";
-#endif
+  if (threadsanitized()) {
+    GTEST_SKIP() << "ThreadSanitizer's own reads at start, each slowed by the tracer, outlast the test";
+  }
   const changecase& c = GetParam();
   writefile(path("in"), randombytes(8 << 20, 5));
   writefile(path("key"), randombytes(300000, 6));
@@ -125,9 +125,9 @@ using Grown = Slowed;
 // 1,000 bytes): the run fails once its size at the start is read, and every
 // byte of that has reached standard output, in order.
 TEST_F(Grown, EveryByteOfItsSizeAtTheStartReachesStandardOutput) {
-#ifdef RKXOR_TSAN
-  GTEST_SKIP() << "ThreadSanitizer's own reads at start, each slowed by the tracer, outlast the test";
-#endif
+  if (threadsanitized()) {
+    GTEST_SKIP() << "ThreadSanitizer's own reads at start, each slowed by the tracer, outlast the test";
+  }
   const std::string sMessage = randombytes((8 << 20) + 1000, 7);
   writefile(path("in"), sMessage);
   const pid_t pid = startreading({"--if", path("in"), "--of", "-", "--k", "abc"}, scratch("out"));

@@ -48,9 +48,9 @@ void PrintTo(const section& s, std::ostream* os) { *os << s.sName; }
 class Examples : public InFolder, public testing::WithParamInterface<section> {};
 
 TEST_P(Examples, KeyRecoveryPrintsWhatTheReadmeShows) {
-#ifdef RKXOR_TSAN  // the tool is built with ThreadSanitizer, not this harness
-  GTEST_SKIP() << "the README's recoveries take half a minute under ThreadSanitizer; the plain and ASan builds run them";
-#endif
+  if (threadsanitized()) {
+    GTEST_SKIP() << "the README's recoveries take half a minute under ThreadSanitizer; the plain and ASan builds run them";
+  }
   const std::filesystem::path source(RKXOR_SOURCE_DIR);
   for (const auto& entry : std::filesystem::directory_iterator(source / "examples")) {
     std::filesystem::copy_file(entry.path(), path(entry.path().filename()));

@@ -66,9 +66,9 @@ std::map<std::string, std::pair<int, int>> callcounts(const std::string& sLog) {
 }
 
 TEST_P(Sweep, EveryFailedCallEndsCleanly) {
-#ifdef RKXOR_SANITIZED
-  GTEST_SKIP() << "the sanitizers' own calls and tracer do not mix with strace";
-#endif
+  if (sanitized()) {
+    GTEST_SKIP() << "the sanitizers' own calls and tracer do not mix with strace";
+  }
   const sweepcase& c = GetParam();
   setup();
   const std::string sLog = scratch("strace.log");

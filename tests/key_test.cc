@@ -166,10 +166,10 @@ std::string writekey(const std::string& sPath, size_t n, bool bHex, size_t iHead
 class KeysInMemory : public InFolder, public ::testing::WithParamInterface<memorycase> {};
 
 TEST_P(KeysInMemory, CostTheirSizeAndNoMore) {
-#ifdef RKXOR_TSAN
-  GTEST_SKIP() << "one thread reads the key and a message this small: nothing for ThreadSanitizer to race, and "
-                  "half a minute a case; the plain and ASan builds run them";
-#endif
+  if (threadsanitized()) {
+    GTEST_SKIP() << "one thread reads the key and a message this small: nothing for ThreadSanitizer to race, and "
+                    "half a minute a case; the plain and ASan builds run them";
+  }
   const memorycase& c = GetParam();
   const std::string sMessage = randombytes(100000, 3);
   const std::string sHead = writekey(path("key"), c.iKeySize, c.bHexKey, sMessage.size());
@@ -183,9 +183,9 @@ TEST_P(KeysInMemory, CostTheirSizeAndNoMore) {
   } else {
     EXPECT_EQ(result.sErr, "rkxor: key: key longer than 64 MiB\n" + sTry);
   }
-#ifndef RKXOR_SANITIZED
-  EXPECT_LE(static_cast<size_t>(result.iMaxRssKiB), c.iPeakMiB << 10);
-#endif
+  if (!sanitized()) {
+    EXPECT_LE(static_cast<size_t>(result.iMaxRssKiB), c.iPeakMiB << 10);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,9 +206,9 @@ TEST_F(GivenKey, AHexKeyThatIsNotHexIsRefusedAtItsFirstFault) {
   EXPECT_EQ(result.iStatus, 2);
   EXPECT_EQ(result.sErr, "rkxor: the key given with '--kf' is not hex text: invalid hex text: byte 0x00 at byte offset 0 "
                          "is not a hex digit\n" + sTry);
-#ifndef RKXOR_SANITIZED
-  EXPECT_LT(result.iMaxRssKiB, 16 << 10) << "the whole key was read before its first byte was looked at";
-#endif
+  if (!sanitized()) {
+    EXPECT_LT(result.iMaxRssKiB, 16 << 10) << "the whole key was read before its first byte was looked at";
+  }
 }
 
 // Opened once, whichever way it is read: a file looked at and then opened
@@ -239,15 +239,15 @@ TEST_F(GivenKey, APadCostsNoMoreMemoryThanAShortKey) {
   EXPECT_LT(pad.iMaxRssKiB, shortkey.iMaxRssKiB + 4096);
 }
 
-#ifndef RKXOR_SANITIZED
 TEST_F(GivenKey, RunningOutOfMemoryIsSaidPlainly) {
-  // The sanitizers reserve far more address space than this limit allows.
+  if (sanitized()) {
+    GTEST_SKIP() << "the sanitizers reserve far more address space than this limit allows";
+  }
   const runresult result = runshell("ulimit -v 40000; \"$RKXOR\" --if /dev/null --of '" + path("out") +
                                     "' --kf /dev/zero");
   EXPECT_EQ(result.iStatus, 1);
   EXPECT_EQ(result.sErr, "rkxor: out of memory\n");
   EXPECT_EQ(names(), std::vector<std::string>{});
 }
-#endif
 
 }  // namespace

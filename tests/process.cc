@@ -95,7 +95,27 @@ runresult runargv(const std::vector<std::string>& sArgv, const runoptions& optio
 
 }  // namespace
 
-std::string rkxorpath() { return RKXOR_BINARY; }
+std::string rkxorpath() {
+  const char* sTool = std::getenv("RKXOR_TEST_TOOL");
+  return sTool != nullptr && *sTool != '\0' ? sTool : RKXOR_BINARY;
+}
+
+namespace {
+
+std::string buildkind() {
+  const char* sKind = std::getenv("RKXOR_TEST_BUILD");
+  const std::string sBuild = sKind != nullptr && *sKind != '\0' ? sKind : "plain";
+  if (sBuild != "plain" && sBuild != "asan" && sBuild != "tsan") {
+    throw std::runtime_error("RKXOR_TEST_BUILD is '" + sBuild + "', not plain, asan or tsan");
+  }
+  return sBuild;
+}
+
+}  // namespace
+
+bool sanitized() { return buildkind() != "plain"; }
+
+bool threadsanitized() { return buildkind() == "tsan"; }
 
 runresult runrkxor(const std::vector<std::string>& sArgs, const runoptions& options) {
   std::vector<std::string> sArgv{options.sBinary.empty() ? rkxorpath() : options.sBinary};

@@ -32,8 +32,16 @@ struct runresult {
   std::string sErr;
 };
 
-// The rkxor binary under test.
+// The rkxor binary under test: the one RKXOR_TEST_TOOL names, or the one
+// built beside this harness. The sanitizer builds run this one harness
+// against their own binary rather than compiling it again.
 std::string rkxorpath();
+
+// Whether that binary was built with a sanitizer (RKXOR_TEST_BUILD is asan
+// or tsan), and whether with ThreadSanitizer, for the tests it slows past
+// their limits or whose measures it changes.
+bool sanitized();
+bool threadsanitized();
 
 // Runs rkxor with the given arguments and waits for it.
 runresult runrkxor(const std::vector<std::string>& sArgs, const runoptions& options = {});
