@@ -44,6 +44,11 @@ LANGUAGES = {
     "other": ["am"],
 }
 
+# Latin-script languages no model learns from: the benchmark reads them to
+# show what a language the models never saw gets (a key, or a refusal, never
+# a wrong key).
+UNLEARNT_LATIN = ["af", "sq", "eo", "ga", "cy", "is", "oc", "ast", "bs", "nn", "fur", "az"]
+
 IMAGE_ENDINGS = (".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".svg", ".svgz", ".xpm", ".tif", ".tiff", ".webp")
 SOURCE_ENDINGS = (".pm", ".pl", ".pod", ".cmake", ".pas", ".pp", ".inc", ".sh", ".bash", ".zsh", ".vim", ".tcl",
                   ".el", ".js", ".c", ".h", ".cc", ".cpp", ".rb", ".lua", ".awk", ".sed", ".m4", ".mk", ".java")
@@ -222,9 +227,21 @@ def interleave(*sources):
                 sources.remove(s)
 
 
-def utf16(c, order, scripts=("english", "latin", "cyrillic", "cjk")):
-    """Text in UTF-16 (order "le" or "be"), from text in the scripts named, in turn."""
-    sources = [englishtext(c) if script == "english" else catalogues(c, script) for script in scripts]
+def interleavedlanguages(c, script):
+    """The catalogues of each language of the script in turn, so that each has
+    its share of what is read (in order, the first languages alone would fill
+    a model's share of a script with many)."""
+    return interleave(*(catalogues(c, script, [lang]) for lang in LANGUAGES[script]))
+
+
+def utf16(c, order, scripts=("english", "latin", "cyrillic", "cjk"), bylanguage=False):
+    """Text in UTF-16 (order "le" or "be"), from text in the scripts named, in
+    turn; each script's languages in turn too where bylanguage."""
+    def source(script):
+        if script == "english":
+            return englishtext(c)
+        return interleavedlanguages(c, script) if bylanguage else catalogues(c, script)
+    sources = [source(script) for script in scripts]
     for data in interleave(*sources):
         yield data.decode("utf-8").encode("utf-16-" + order)
 

@@ -278,7 +278,7 @@ def main():
         if name not in KINDS:
             continue
         kept = []
-        total, _, _, taken, held = mm.learn(c, source, kept)
+        total, _, _, taken, held = mm.learn(c, source, kept, mm.LIMITS.get(name, mm.LIMIT))
         q = quantise(*learngrams(kept))
         fit = bounds(held, q)
         tables = body(q)

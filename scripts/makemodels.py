@@ -27,6 +27,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import debiancorpus as dc  # noqa: E402
 
 LIMIT = 8 << 20     # bytes learnt from per model
+# Where one model covers many languages, each needs its own share.
+LIMITS = {"latin": 16 << 20, "utf16latin": 16 << 20}
 PER_FILE = 256 << 10  # at most this much of one file, so that none dominates
 PRIOR = 4.0         # weight of the byte's own frequency in each pair's smoothing
 
@@ -56,17 +58,18 @@ MARGIN = 1.0         # bits a byte a reading may cost above the spread measured
 def kinds(c):
     return [
         ("english", "text", "English and other prose in ASCII, a share in capitals", capitals(dc.englishtext(c))),
-        ("latin", "text", "Latin-script languages in UTF-8", dc.catalogues(c, "latin")),
+        ("latin", "text", "Latin-script languages in UTF-8", dc.interleavedlanguages(c, "latin")),
         ("cyrillic", "text", "Cyrillic and Greek in UTF-8", dc.catalogues(c, "cyrillic")),
         ("cjk", "text", "Chinese, Japanese and Korean in UTF-8", dc.catalogues(c, "cjk")),
         ("arabic", "text", "Arabic script in UTF-8", dc.catalogues(c, "arabic")),
         ("hebrew", "text", "Hebrew in UTF-8", dc.catalogues(c, "hebrew")),
-        ("indic", "text", "the scripts of India and Sinhala in UTF-8", interleavedlanguages(c, "indic")),
-        ("thai", "text", "Thai and Khmer in UTF-8", interleavedlanguages(c, "thai")),
-        ("caucasian", "text", "Georgian and Armenian in UTF-8", interleavedlanguages(c, "caucasian")),
+        ("indic", "text", "the scripts of India and Sinhala in UTF-8", dc.interleavedlanguages(c, "indic")),
+        ("thai", "text", "Thai and Khmer in UTF-8", dc.interleavedlanguages(c, "thai")),
+        ("caucasian", "text", "Georgian and Armenian in UTF-8", dc.interleavedlanguages(c, "caucasian")),
         # A byte-pair model reads UTF-16 of either byte order alike (one is the
         # other a byte along), so the models split by script instead.
-        ("utf16latin", "text utf16", "UTF-16 text in Latin script", dc.utf16(c, "le", ("english", "latin"))),
+        ("utf16latin", "text utf16", "UTF-16 text in Latin script",
+         dc.utf16(c, "le", ("english", "latin"), bylanguage=True)),
         ("utf16cyrillic", "text utf16", "UTF-16 text in Cyrillic and Greek", dc.utf16(c, "le", ("cyrillic",))),
         ("utf16cjk", "text utf16", "UTF-16 text in Chinese, Japanese and Korean", dc.utf16(c, "le", ("cjk",))),
         ("code", "text", "source code and markup", dc.interleave(dc.sourcecode(c), dc.markup(c))),
@@ -74,11 +77,6 @@ def kinds(c):
         ("binary", "binary", "executables and binary files", dc.interleave(dc.executables(c), dc.binaries(c))),
     ] + [(form, "text alphabet", f"text of one alphabet, {form}, made from random bytes", dc.encoded(c, form))
          for form in dc.ENCODINGS]
-
-
-def interleavedlanguages(c, script):
-    """The catalogues of each language of the script in turn, so that each has its share."""
-    return dc.interleave(*(dc.catalogues(c, script, [lang]) for lang in dc.LANGUAGES[script]))
 
 
 def capitals(files):
@@ -89,7 +87,7 @@ def capitals(files):
             yield data.upper()
 
 
-def learn(c, files, kept=None):
+def learn(c, files, kept=None, limit=LIMIT):
     """The tables learnt from files, the items held back from them, and the
     packages of the files taken, with their counts; each item's part learnt
     from is appended to kept, when given (for scripts/makegrams.py)."""
@@ -114,7 +112,7 @@ def learn(c, files, kept=None):
                 heldbytes += len(chunk)
             else:
                 data += chunk
-        data = data[:LIMIT - total]
+        data = data[:limit - total]
         if len(data) < 2:
             continue
         if kept is not None:
@@ -126,7 +124,7 @@ def learn(c, files, kept=None):
             run = run[: len(run) // 2 * 2]
             pairs.update(array.array("H", run))
         total += len(data)
-        if total >= LIMIT:
+        if total >= limit:
             break
     n = sum(uni.values()) + 128
     pu = [(uni[b] + 0.5) / n for b in range(256)]
@@ -252,7 +250,7 @@ def main():
     models, records = [], []
     files = collections.Counter()
     for name, kind, what, source in kinds(c):
-        total, uni, cond, taken, held = learn(c, source)
+        total, uni, cond, taken, held = learn(c, source, limit=LIMITS.get(name, LIMIT))
         unigram, bigram = quantised(uni, cond)
         fit = bounds(held, unigram, bigram)
         sys.stderr.write(f"{name}: learnt from {total} bytes of {sum(taken.values())} files; a reading costs "
