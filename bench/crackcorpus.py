@@ -131,6 +131,7 @@ def main():
     keep(out, "images", images())
     keep(out, "compressed", compressed(english))
     keep(out, "random", randomfiles())
+    keep(out, "latinunlearnt", dc.interleave(*(dc.catalogues(c, "latin", [lang]) for lang in dc.UNLEARNT_LATIN)))
 
 
 if __name__ == "__main__":

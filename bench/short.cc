@@ -25,7 +25,9 @@ const shortkind sShortKinds[] = {{"English", "english", 1},
                                  {"other Latin-script text", "latin", 1},
                                  {"Cyrillic and Greek UTF-8", "cyrillic", 1},
                                  {"source code", "source", 1},
-                                 {"UTF-16LE text", "utf16le", 2}};
+                                 {"UTF-16LE text", "utf16le", 2},
+                                 // Last, so that the trials drawn for the kinds before it stay as they were.
+                                 {"Latin-script languages no model learnt", "latinunlearnt", 1}};
 
 struct shortband {
   const char* sName;
