@@ -1,5 +1,7 @@
 #include "bench/short.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -224,7 +226,22 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
     const size_t n = std::min<size_t>(f.size(), 100 + rng() % 1949);
     sTimed.push_back({0, 0, false, false, f.substr(rng() % (f.size() - n + 1), n), shortkey(rng, 4 + rng() % 37, false)});
   }
+  // On one core, as the target is set: the analysis's threads take the
+  // affinity of the thread that starts them.
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  sched_getaffinity(0, sizeof all, &all);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  sched_setaffinity(0, sizeof one, &one);
   const std::vector<shortresult> sTimes = runall(sTimed, 1);
+  sched_setaffinity(0, sizeof all, &all);
   const auto median = [&](size_t iFrom, size_t iTo) {
     std::vector<double> d;
     for (size_t t = iFrom; t < iTo; ++t) {
@@ -238,7 +255,7 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
     dSlowest = std::max(dSlowest, sTimes[t].dSeconds);
   }
   std::printf(
-      "\ntime a message, length unknown, one analysis at a time: English notes of 4-10 bytes a key byte "
+      "\ntime a message, length unknown, one analysis at a time on one core: English notes of 4-10 bytes a key byte "
       "%.3f s median (%zu); 4 KiB of English under keys of 128-256 bytes %.3f s median (%zu); compressed data "
       "of 100-2048 bytes %.3f s median, %.3f s the slowest (%zu)\n",
       median(0, iNotes), iNotes, median(iNotes, iText), iText - iNotes, median(iText, sTimed.size()), dSlowest,
