@@ -1,7 +1,5 @@
 #include "bench/short.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include "cipher/cipher.h"
 #include "cipher/crack.h"
 #include "cipher/hex.h"
+#include "tests/oneprocessor.h"
 
 namespace {
 
@@ -228,20 +227,11 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
   }
   // On one core, as the target is set: the analysis's threads take the
   // affinity of the thread that starts them.
-  cpu_set_t all;
-  CPU_ZERO(&all);
-  sched_getaffinity(0, sizeof all, &all);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int c = 0; c < CPU_SETSIZE; ++c) {
-    if (CPU_ISSET(c, &all)) {
-      CPU_SET(c, &one);
-      break;
-    }
+  std::vector<shortresult> sTimes;
+  {
+    const oneprocessor one;
+    sTimes = runall(sTimed, 1);
   }
-  sched_setaffinity(0, sizeof one, &one);
-  const std::vector<shortresult> sTimes = runall(sTimed, 1);
-  sched_setaffinity(0, sizeof all, &all);
   const auto median = [&](size_t iFrom, size_t iTo) {
     std::vector<double> d;
     for (size_t t = iFrom; t < iTo; ++t) {
