@@ -86,10 +86,13 @@ uninstall:
 
 # The Debian package, built by dh from packaging/debian as debian-check
 # builds it, the runtime linked in; lintian-clean. DEBFULLNAME and DEBEMAIL
-# name the maintainer.
+# name the maintainer. Only the package itself is kept, not its debug
+# symbols' package: the sources are compiled without -g (the same code, a
+# fifth less compile time) and no debug symbols' package is made.
 deb:
 	$(call install,$(DEB_PKGS))
-	@RKXOR_STATIC_RUNTIME=ON DEB_BUILD_OPTIONS=nocheck sh packaging/builddeb.sh $(BUILD)
+	@RKXOR_STATIC_RUNTIME=ON DEB_BUILD_OPTIONS="nocheck noautodbgsym" DEB_CXXFLAGS_STRIP=-g \
+	  sh packaging/builddeb.sh $(BUILD)
 
 # Installs into a temporary DESTDIR, runs it, exercises the completions in
 # their shells and uninstalls; checks the package with lintian and its
