@@ -116,7 +116,7 @@ def main():
     keep(out, "otherscripts", dc.catalogues(c, "other"))
     keep(out, "arabic", dc.catalogues(c, "arabic"))
     keep(out, "hebrew", dc.catalogues(c, "hebrew"))
-    keep(out, "indic", dc.interleave(*(dc.catalogues(c, "indic", [lang]) for lang in dc.LANGUAGES["indic"])))
+    keep(out, "indic", dc.interleavedlanguages(c, "indic"))
     keep(out, "thai", dc.catalogues(c, "thai"))
     keep(out, "caucasian", dc.catalogues(c, "caucasian"))
     for form in ("base64", "base32", "hex"):
@@ -131,7 +131,7 @@ def main():
     keep(out, "images", images())
     keep(out, "compressed", compressed(english))
     keep(out, "random", randomfiles())
-    keep(out, "latinunlearnt", dc.interleave(*(dc.catalogues(c, "latin", [lang]) for lang in dc.UNLEARNT_LATIN)))
+    keep(out, "latinunlearnt", dc.interleavedlanguages(c, "latin", dc.UNLEARNT_LATIN))
 
 
 if __name__ == "__main__":

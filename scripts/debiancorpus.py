@@ -227,11 +227,11 @@ def interleave(*sources):
                 sources.remove(s)
 
 
-def interleavedlanguages(c, script):
-    """The catalogues of each language of the script in turn, so that each has
-    its share of what is read (in order, the first languages alone would fill
-    a model's share of a script with many)."""
-    return interleave(*(catalogues(c, script, [lang]) for lang in LANGUAGES[script]))
+def interleavedlanguages(c, script, languages=None):
+    """The catalogues of each language of the script (or of those named) in
+    turn, so that each has its share of what is read (in order, the first
+    languages alone would fill a model's share of a script with many)."""
+    return interleave(*(catalogues(c, script, [lang]) for lang in languages or LANGUAGES[script]))
 
 
 def utf16(c, order, scripts=("english", "latin", "cyrillic", "cjk"), bylanguage=False):
