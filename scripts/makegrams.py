@@ -168,7 +168,7 @@ def order(weights, grams, mask):
     """One order's contexts and grams as the blob stores them."""
     bycontext = collections.defaultdict(list)
     for g, v in grams.items():
-        bycontext[g & mask].append((g >> (8 if mask == 0xFFFF else 24) & 0xFF, v))
+        bycontext[g & mask].append((g >> (16 if mask == 0xFFFF else 24) & 0xFF, v))
     size = max(16, math.ceil(len(bycontext) / LOAD))
     slots = array.array("I", [EMPTY]) * (2 * size)
     entries = bytearray()
