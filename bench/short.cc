@@ -126,36 +126,8 @@ std::vector<shortresult> runall(const std::vector<shorttrial>& sTrials, unsigned
   return sResults;
 }
 
-}  // namespace
-
-void shortrows(const std::function<const std::vector<std::string>&(const char*)>& files, int iTrials) {
-  std::mt19937_64 rng(20261226);
-  std::vector<shorttrial> sTrials;
-  for (size_t iKind = 0; iKind < std::size(sShortKinds); ++iKind) {
-    const std::vector<std::string>& sFiles = files(sShortKinds[iKind].sFolder);
-    for (const bool bLetters : {false, true}) {
-      for (size_t iBand = 0; iBand < std::size(sShortBands); ++iBand) {
-        const size_t iUnknown = sTrials.size();
-        for (const bool bKnown : {false, true}) {
-          for (int t = 0, iMisses = 0; t < iTrials && iMisses < 1000;) {
-            shorttrial x{iKind, iBand, bLetters, bKnown, "", shortkey(rng, 4 + rng() % 37, bLetters)};
-            if (!shortmessage(rng, sFiles, sShortKinds[iKind], sShortBands[iBand], x.sKey.size(), x.sPlain)) {
-              ++iMisses;
-              continue;
-            }
-            // With the length given, the messages and keys of the cell without
-            // it, so that the two columns differ by the length alone.
-            if (const size_t u = iUnknown + static_cast<size_t>(t); bKnown && !sTrials[u].bKnown) {
-              x.sPlain = sTrials[u].sPlain;
-              x.sKey = sTrials[u].sKey;
-            }
-            sTrials.push_back(std::move(x));
-            ++t;
-          }
-        }
-      }
-    }
-  }
+// The tables of what was found, each trial analysed on all processors.
+void accuracy(const std::vector<shorttrial>& sTrials) {
   const std::vector<shortresult> sResults = runall(sTrials, std::max(1U, std::thread::hardware_concurrency()));
   const auto tally = [&](const auto& in) {
     int iExact = 0;
@@ -194,6 +166,42 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
   for (size_t iKind = 0; iKind < std::size(sShortKinds); ++iKind) {
     std::printf("| %s | %s |\n", sShortKinds[iKind].sName,
                 tally([&](const shorttrial& x) { return x.iKind == iKind && !x.bKnown; }).c_str());
+  }
+}
+
+}  // namespace
+
+void shortrows(const std::function<const std::vector<std::string>&(const char*)>& files, int iTrials) {
+  std::mt19937_64 rng(20261226);
+  std::vector<shorttrial> sTrials;
+  for (size_t iKind = 0; iKind < std::size(sShortKinds); ++iKind) {
+    const std::vector<std::string>& sFiles = files(sShortKinds[iKind].sFolder);
+    for (const bool bLetters : {false, true}) {
+      for (size_t iBand = 0; iBand < std::size(sShortBands); ++iBand) {
+        const size_t iUnknown = sTrials.size();
+        for (const bool bKnown : {false, true}) {
+          for (int t = 0, iMisses = 0; t < iTrials && iMisses < 1000;) {
+            shorttrial x{iKind, iBand, bLetters, bKnown, "", shortkey(rng, 4 + rng() % 37, bLetters)};
+            if (!shortmessage(rng, sFiles, sShortKinds[iKind], sShortBands[iBand], x.sKey.size(), x.sPlain)) {
+              ++iMisses;
+              continue;
+            }
+            // With the length given, the messages and keys of the cell without
+            // it, so that the two columns differ by the length alone.
+            if (const size_t u = iUnknown + static_cast<size_t>(t); bKnown && !sTrials[u].bKnown) {
+              x.sPlain = sTrials[u].sPlain;
+              x.sKey = sTrials[u].sKey;
+            }
+            sTrials.push_back(std::move(x));
+            ++t;
+          }
+        }
+      }
+    }
+  }
+  // CRACK_BENCH_TIMING=1: the times alone, of the same messages.
+  if (std::getenv("CRACK_BENCH_TIMING") == nullptr) {
+    accuracy(sTrials);
   }
   // Time a message, the length unknown, each analysed alone (its own threads
   // only): English at 4-10 bytes a key byte, and 4 KiB messages of English.
