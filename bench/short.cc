@@ -107,8 +107,8 @@ std::vector<shortresult> runall(const std::vector<shorttrial>& sTrials, unsigned
         sResults[t].bAnnounced = trusted(r);
         sResults[t].bExact = sResults[t].bAnnounced && xormessage(sCipher, r.sKey) == x.sPlain;
         // CRACK_BENCH_WRONG=DIR: each wrong key on standard error, its plaintext in DIR.
-        if (const char* sDir = std::getenv("CRACK_BENCH_WRONG"); sDir != nullptr && sResults[t].bAnnounced &&
-            !sResults[t].bExact) {
+        if (const char* sDir = std::getenv("CRACK_BENCH_WRONG");
+            sDir != nullptr && sResults[t].bAnnounced && !sResults[t].bExact) {
           std::fprintf(stderr, "wrong short: %s band %zu known %d n %zu key %s found %s (%s) evidence %.1f\n",
                        sShortKinds[x.iKind].sName, x.iBand, x.bKnown ? 1 : 0, x.sPlain.size(), hexof(x.sKey).c_str(),
                        hexof(r.sKey).c_str(), r.sModel.c_str(), r.dEvidence);
@@ -151,8 +151,9 @@ void accuracy(const std::vector<shorttrial>& sTrials) {
       for (size_t iBand = 0; iBand < std::size(sShortBands); ++iBand) {
         for (const bool bKnown : {false, true}) {
           std::printf(" %s |", tally([&](const shorttrial& x) {
-                        return x.iKind == iKind && x.bLetters == bLetters && x.iBand == iBand && x.bKnown == bKnown;
-                      }).c_str());
+                                 return x.iKind == iKind && x.bLetters == bLetters && x.iBand == iBand &&
+                                        x.bKnown == bKnown;
+                               }).c_str());
         }
       }
       std::printf("\n");
@@ -231,7 +232,8 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
   for (int t = 0; t < 20 && !sPacked.empty(); ++t) {
     const std::string& f = sPacked[rng() % sPacked.size()];
     const size_t n = std::min<size_t>(f.size(), 100 + rng() % 1949);
-    sTimed.push_back({0, 0, false, false, f.substr(rng() % (f.size() - n + 1), n), shortkey(rng, 4 + rng() % 37, false)});
+    sTimed.push_back(
+        {0, 0, false, false, f.substr(rng() % (f.size() - n + 1), n), shortkey(rng, 4 + rng() % 37, false)});
   }
   // On one core, as the target is set: the analysis's threads take the
   // affinity of the thread that starts them.
