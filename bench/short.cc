@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "bench/unseen.h"
 #include "cipher/cipher.h"
 #include "cipher/crack.h"
 #include "cipher/hex.h"
@@ -45,6 +46,7 @@ struct shorttrial {
   bool bKnown;  // the length given, as --klen gives it
   std::string sPlain;
   std::string sKey;
+  std::string sCrib;  // given as --crib when not empty
 };
 
 struct shortresult {
@@ -102,7 +104,7 @@ std::vector<shortresult> runall(const std::vector<shorttrial>& sTrials, unsigned
         const shorttrial& x = sTrials[t];
         const std::string sCipher = xormessage(x.sPlain, x.sKey);
         const auto begin = std::chrono::steady_clock::now();
-        const recovery r = analyse({{0, sCipher}}, "", x.bKnown ? x.sKey.size() : 0);
+        const recovery r = analyse({{0, sCipher}}, x.sCrib, x.bKnown ? x.sKey.size() : 0);
         sResults[t].dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         sResults[t].bAnnounced = trusted(r);
         sResults[t].bExact = sResults[t].bAnnounced && xormessage(sCipher, r.sKey) == x.sPlain;
@@ -182,7 +184,7 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
         const size_t iUnknown = sTrials.size();
         for (const bool bKnown : {false, true}) {
           for (int t = 0, iMisses = 0; t < iTrials && iMisses < 1000;) {
-            shorttrial x{iKind, iBand, bLetters, bKnown, "", shortkey(rng, 4 + rng() % 37, bLetters)};
+            shorttrial x{iKind, iBand, bLetters, bKnown, "", shortkey(rng, 4 + rng() % 37, bLetters), ""};
             if (!shortmessage(rng, sFiles, sShortKinds[iKind], sShortBands[iBand], x.sKey.size(), x.sPlain)) {
               ++iMisses;
               continue;
@@ -214,7 +216,7 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
   }
   const size_t iNotes = sTimed.size();
   for (int t = 0, iMisses = 0; t < 20 && iMisses < 1000;) {
-    shorttrial x{0, 0, false, false, "", shortkey(rng, 128 + rng() % 129, false)};
+    shorttrial x{0, 0, false, false, "", shortkey(rng, 128 + rng() % 129, false), ""};
     if (!shortmessage(
             rng, files("english"), sShortKinds[0],
             {"4 KiB", 4096.0 / static_cast<double>(x.sKey.size()), 4096.0 / static_cast<double>(x.sKey.size())},
@@ -233,7 +235,40 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
     const std::string& f = sPacked[rng() % sPacked.size()];
     const size_t n = std::min<size_t>(f.size(), 100 + rng() % 1949);
     sTimed.push_back(
-        {0, 0, false, false, f.substr(rng() % (f.size() - n + 1), n), shortkey(rng, 4 + rng() % 37, false)});
+        {0, 0, false, false, f.substr(rng() % (f.size() - n + 1), n), shortkey(rng, 4 + rng() % 37, false), ""});
+  }
+  // With a crib: English of 1-2 KiB under keys of 64-256 bytes, 4-16 bytes
+  // a key byte, a word of it given; and random bytes of 1-2 KiB with a word
+  // they do not hold, which must be refused without a search of every
+  // placement by every model.
+  const size_t iCribbed = sTimed.size();
+  for (int t = 0, iMisses = 0; t < 20 && iMisses < 1000;) {
+    shorttrial x{0, 0, false, false, "", shortkey(rng, 64 + rng() % 193, false), ""};
+    const double dRatio = 1024.0 / static_cast<double>(x.sKey.size());
+    if (!shortmessage(rng, files("english"), sShortKinds[0],
+                      {"crib", std::max(4.0, dRatio), std::min(16.0, 2 * dRatio)}, x.sKey.size(), x.sPlain)) {
+      ++iMisses;
+      continue;
+    }
+    x.sCrib = cribword(rng, x.sPlain);
+    if (x.sCrib.empty()) {
+      ++iMisses;
+      continue;
+    }
+    sTimed.push_back(std::move(x));
+    ++t;
+  }
+  const size_t iRandom = sTimed.size();
+  for (int t = 0; t < 20; ++t) {
+    sTimed.push_back({0, 0, false, false, shortkey(rng, 1024 + rng() % 1025, false), shortkey(rng, 4, false), "the "});
+  }
+  // The same English without the crib: under a key longer than any the
+  // 4-gram search tries, which the byte pairs nearly read.
+  const size_t iAlone = sTimed.size();
+  for (size_t t = iCribbed; t < iRandom; ++t) {
+    shorttrial x = sTimed[t];
+    x.sCrib.clear();
+    sTimed.push_back(std::move(x));
   }
   // On one core, as the target is set: the analysis's threads take the
   // affinity of the thread that starts them.
@@ -250,14 +285,30 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
     std::sort(d.begin(), d.end());
     return d.empty() ? 0.0 : d[d.size() / 2];
   };
-  double dSlowest = 0;
-  for (size_t t = iText; t < sTimed.size(); ++t) {
-    dSlowest = std::max(dSlowest, sTimes[t].dSeconds);
+  const auto slowest = [&](size_t iFrom, size_t iTo) {
+    double d = 0;
+    for (size_t t = iFrom; t < iTo; ++t) {
+      d = std::max(d, sTimes[t].dSeconds);
+    }
+    return d;
+  };
+  size_t iCribExact = 0;
+  size_t iRandomAnnounced = 0;
+  for (size_t t = iCribbed; t < iAlone; ++t) {
+    (t < iRandom ? iCribExact : iRandomAnnounced) += t < iRandom ? sTimes[t].bExact : sTimes[t].bAnnounced;
   }
   std::printf(
       "\ntime a message, length unknown, one analysis at a time on one core: English notes of 4-10 bytes a key byte "
       "%.3f s median (%zu); 4 KiB of English under keys of 128-256 bytes %.3f s median (%zu); compressed data "
       "of 100-2048 bytes %.3f s median, %.3f s the slowest (%zu)\n",
-      median(0, iNotes), iNotes, median(iNotes, iText), iText - iNotes, median(iText, sTimed.size()), dSlowest,
-      sTimed.size() - iText);
+      median(0, iNotes), iNotes, median(iNotes, iText), iText - iNotes, median(iText, iCribbed),
+      slowest(iText, iCribbed), iCribbed - iText);
+  std::printf(
+      "\ntime a message with a crib, one core: English of 1-2 KiB under keys of 64-256 bytes, a word of it as crib, "
+      "%.3f s median, %.3f s the slowest, %zu of %zu exact; random bytes of 1-2 KiB, --crib 'the ', %.3f s median, "
+      "%.3f s the slowest, %zu of %zu announced\n",
+      median(iCribbed, iRandom), slowest(iCribbed, iRandom), iCribExact, iRandom - iCribbed, median(iRandom, iAlone),
+      slowest(iRandom, iAlone), iRandomAnnounced, iAlone - iRandom);
+  std::printf("\nthe same English without its crib, one core: %.3f s median, %.3f s the slowest\n",
+              median(iAlone, sTimed.size()), slowest(iAlone, sTimed.size()));
 }

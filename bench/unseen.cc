@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -415,6 +416,28 @@ std::string highword(const std::string& sPlain) {
   return sFound.empty() ? "" : sFound[sFound.size() / 2];
 }
 
+}  // namespace
+
+std::string cribword(std::mt19937_64& rng, const std::string& sPlain) {
+  for (int iTry = 0; iTry < 50 && !sPlain.empty(); ++iTry) {
+    size_t i = rng() % sPlain.size();
+    while (i < sPlain.size() && std::isalpha(static_cast<unsigned char>(sPlain[i])) == 0) {
+      ++i;
+    }
+    size_t j = i;
+    while (j < sPlain.size() && std::isalpha(static_cast<unsigned char>(sPlain[j])) != 0) {
+      ++j;
+    }
+    const std::string w = sPlain.substr(i, j - i);
+    if (w.size() >= 4 && w.size() <= 8 && sPlain.find(w) == sPlain.rfind(w)) {
+      return w;
+    }
+  }
+  return "";
+}
+
+namespace {
+
 bool keyed(rng_t& rng, unseentrial& x, std::string sPlain) {
   x.sPlain = std::move(sPlain);
   if (x.sKey.empty()) {
@@ -582,7 +605,8 @@ std::vector<unseenrow> makerows() {
   sRows.push_back({"HTB{base64} flag, --crib HTB{, keys of 6-12 letters and digits", false,
                    [](rng_t& rng, const unseensources&, unseentrial& x) {
                      static const char* const sB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-                     static const char* const sKeyBytes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+                     static const char* const sKeyBytes =
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
                      x.sPlain = "HTB{";
                      for (size_t i = 0, n = between(rng, 40, 60); i < n; ++i) {
                        x.sPlain += sB64[rng() % 64];
@@ -600,6 +624,26 @@ std::vector<unseenrow> makerows() {
                    [](rng_t&, const unseensources&, unseentrial& x) {
                      static rng_t own(20261226);
                      return keyed(own, x, gif(own));
+                   }});
+  // A crib in a message short for its long key, where the 4-gram models
+  // read the bytes it leaves free; and random bytes with a crib, each drawn
+  // from a generator of its own.
+  sRows.push_back({"English of 1-2 KiB under keys of 64-256 bytes, --crib a word of it", false,
+                   [](rng_t&, const unseensources& s, unseentrial& x) {
+                     static rng_t own(20261227);
+                     x.sKey = randombytes(own, between(own, 64, 256));
+                     const size_t L = x.sKey.size();
+                     x.sPlain = passage(own, s.sEnglish,
+                                        between(own, std::max<size_t>(1024, 4 * L), std::min<size_t>(2048, 16 * L)));
+                     x.sCrib = cribword(own, x.sPlain);
+                     return !x.sCrib.empty();
+                   }});
+  sRows.push_back({"random bytes of 1-2 KiB, --crib 'the '", true, [](rng_t&, const unseensources&, unseentrial& x) {
+                     static rng_t own(20261228);
+                     x.sKey = randombytes(own, between(own, 4, 16));
+                     x.sPlain = randombytes(own, between(own, 1024, 2048));
+                     x.sCrib = "the ";
+                     return true;
                    }});
   return sRows;
 }
