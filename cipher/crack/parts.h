@@ -339,6 +339,15 @@ void prefershorter(const work& w, fit& f, std::vector<fit>& sOthers);
 // byte, its key starting at their first.
 std::vector<candidate> regions(const work& w, const std::function<recovery(const std::vector<sample>&)>& read);
 
+// A region's bounds (bounds.cc).
+// Returns the bytes of the sample piece y that the key sKey, read as model
+// iModel, reads better than model iAsIs reads them as they are: the bounds
+// of the run moved by up to iSlack either way, each placed where the two
+// readings cost least. Each reading is also learnt from the file's own
+// bytes whose reading is not in doubt (the run's inner bytes deciphered,
+// those beyond the slack as they are).
+piece boundaries(const piece& y, const piece& run, size_t iSlack, const std::string& sKey, size_t iModel, size_t iAsIs);
+
 // The crib (crib.cc).
 // Returns the likeliest key with sCrib somewhere in the plaintext, weighed
 // against the crib's other placements; at iKeyLength alone when not 0.
