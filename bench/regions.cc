@@ -228,7 +228,10 @@ void regionrowsof(const regionsources& src, int iTrials) {
   const std::vector<host> sHosts{
       {"an executable, holding another or a configuration block", &src.sExec, true, {&src.sExec, &src.sSource}},
       {"a document (markup), holding text or markup", &src.sMarkup, false, {&src.sMarkup, &src.sEnglish}},
-      {"English text, holding text", &src.sEnglish, false, {&src.sEnglish, &src.sLatin}}};
+      {"English text, holding text", &src.sEnglish, false, {&src.sEnglish, &src.sLatin}},
+      // Hosts and regions of kinds the bounds were never tuned on.
+      {"source code, holding text", &src.sSource, false, {&src.sEnglish, &src.sLatin}},
+      {"other Latin-script text, holding source code", &src.sLatin, false, {&src.sSource}}};
   std::printf(
       "\n| a region enciphered inside a plain file of 4-512 KiB, keys of 1-16 bytes | \"does not look enciphered\" | "
       "range named, its key a candidate | range within 16 bytes, its key a candidate | wrong key announced | ms a "
