@@ -294,8 +294,11 @@ void shortrows(const std::function<const std::vector<std::string>&(const char*)>
   };
   size_t iCribExact = 0;
   size_t iRandomAnnounced = 0;
-  for (size_t t = iCribbed; t < iAlone; ++t) {
-    (t < iRandom ? iCribExact : iRandomAnnounced) += t < iRandom ? sTimes[t].bExact : sTimes[t].bAnnounced;
+  for (size_t t = iCribbed; t < iRandom; ++t) {
+    iCribExact += sTimes[t].bExact ? 1 : 0;
+  }
+  for (size_t t = iRandom; t < iAlone; ++t) {
+    iRandomAnnounced += sTimes[t].bAnnounced ? 1 : 0;
   }
   std::printf(
       "\ntime a message, length unknown, one analysis at a time on one core: English notes of 4-10 bytes a key byte "
